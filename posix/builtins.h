@@ -1,0 +1,21 @@
+// The command interpreter's own commands: del, copy /b, pause, cls.
+#pragma once
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace posix {
+
+// Where a built-in's output goes; null discards it (>nul, 2>nul).
+struct streams {
+    std::FILE* out;
+    std::FILE* err;
+};
+
+// Each takes the words after the command's name, already path-mapped.
+int del(const std::vector<std::string>& args, streams io);
+int copy(const std::vector<std::string>& args, streams io);
+int pause(streams io);
+int cls(streams io);
+
+}  // namespace posix

@@ -1,0 +1,194 @@
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "builtins.h"
+#include "paths.h"
+
+namespace posix {
+
+namespace {
+
+struct openfile {
+    std::string name;
+    int fd = -1;
+};
+
+void closeall(std::vector<openfile>& files)
+{
+    for (openfile& file : files)
+        if (file.fd >= 0)
+            close(file.fd);
+}
+
+// "a+b c", "a + b c" and "a+ b c" all mean: sources a and b, target c.
+bool splitoperands(const std::vector<std::string>& words, std::vector<std::string>& sources,
+                   std::string& target, std::string& error)
+{
+    std::vector<std::vector<std::string>> items;
+    bool joinnext = false;
+    for (const std::string& word : words) {
+        std::size_t start = 0;
+        for (std::size_t index = 0;; ++index) {
+            std::size_t plus = word.find('+', start);
+            std::string part = word.substr(start, plus == std::string::npos ? plus : plus - start);
+            if (index > 0)
+                joinnext = true;
+            if (!part.empty()) {
+                if (joinnext && !items.empty())
+                    items.back().push_back(part);
+                else
+                    items.push_back({part});
+                joinnext = false;
+            }
+            if (plus == std::string::npos)
+                break;
+            start = plus + 1;
+        }
+    }
+    if (items.size() != 2 || items[1].size() != 1) {
+        error = items.size() < 2 ? "copy: give the sources and a target"
+                                 : "copy: too many parameters";
+        return false;
+    }
+    sources = items[0];
+    target = items[1][0];
+    return true;
+}
+
+bool writeall(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        ssize_t written = write(fd, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written == 0)
+            errno = EIO;
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// Appends one whole source to the target; false with errno set on failure.
+bool append(int from, int to, std::vector<char>& buffer)
+{
+    for (;;) {
+        ssize_t got = read(from, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        if (!writeall(to, buffer.data(), static_cast<std::size_t>(got)))
+            return false;
+    }
+}
+
+mode_t creationmode()
+{
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+}  // namespace
+
+int copy(const std::vector<std::string>& args, streams io)
+{
+    auto fail = [&](const std::string& message) {
+        if (io.err)
+            std::fprintf(io.err, "%s\n", message.c_str());
+        return 1;
+    };
+
+    std::vector<std::string> operands;
+    for (const std::string& arg : args) {
+        if (arg.size() == 2 && arg[0] == '/' && std::strchr("bByYvV", arg[1]))
+            continue;  // binary is the only mode we have; we never ask
+        if (arg.size() == 3 && arg[0] == '/' && arg[1] == '-' && (arg[2] == 'y' || arg[2] == 'Y'))
+            continue;
+        if (!arg.empty() && arg[0] == '/')
+            return fail("copy: unsupported switch: " + arg);
+        operands.push_back(arg);
+    }
+    std::vector<std::string> names;
+    std::string targetname, error;
+    if (!splitoperands(operands, names, targetname, error))
+        return fail(error);
+
+    // Every source must open before the target is touched.
+    std::vector<openfile> sources;
+    for (const std::string& name : names) {
+        openfile source{name};
+        std::string path;
+        if (!mappath(name, path, error)) {
+            closeall(sources);
+            return fail("copy: " + error + ": " + name);
+        }
+        source.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat info;
+        if (source.fd < 0 || fstat(source.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            int why = source.fd < 0 ? errno : EISDIR;
+            if (source.fd >= 0)
+                close(source.fd);
+            closeall(sources);
+            return fail("copy: cannot read source: " + name + ": " + std::strerror(why));
+        }
+        sources.push_back(source);
+    }
+
+    std::string target;
+    if (!mappath(targetname, target, error)) {
+        closeall(sources);
+        return fail("copy: " + error + ": " + targetname);
+    }
+    struct stat info;
+    if (stat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        closeall(sources);
+        return fail("copy: target is a folder: " + targetname);
+    }
+
+    // Written beside the target and renamed over it only when complete, so a
+    // failure (a full disk, say) never leaves a partial target.
+    std::string folder, base;
+    splitpath(target, folder, base);
+    std::string temporary = folder + "." + base + ".XXXXXX";
+    int out = mkstemp(temporary.data());
+    if (out < 0) {
+        int why = errno;
+        closeall(sources);
+        return fail("copy: cannot create target: " + targetname + ": " + std::strerror(why));
+    }
+    std::vector<char> buffer(1 << 20);
+    int why = 0;
+    for (const openfile& source : sources)
+        if (!append(source.fd, out, buffer)) {
+            why = errno;
+            break;
+        }
+    closeall(sources);
+    if (why == 0 && fchmod(out, creationmode()) != 0)
+        why = errno;
+    if (close(out) != 0 && why == 0)
+        why = errno;
+    if (why == 0 && rename(temporary.c_str(), target.c_str()) != 0)
+        why = errno;
+    if (why != 0) {
+        unlink(temporary.c_str());
+        return fail("copy: cannot write target: " + targetname + ": " + std::strerror(why));
+    }
+    if (io.out)
+        std::fputs("        1 file(s) copied.\n", io.out);
+    return 0;
+}
+
+}  // namespace posix

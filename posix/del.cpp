@@ -1,0 +1,86 @@
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "builtins.h"
+#include "paths.h"
+
+namespace posix {
+
+namespace {
+
+std::string absolute(const std::string& path)
+{
+    if (!path.empty() && path[0] == '/')
+        return path;
+    char cwd[4096];
+    return getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" + path : path;
+}
+
+// Deletes the files of one folder that match one pattern. Directories are
+// left alone and links are removed, never followed.
+int deletematching(const std::string& pattern, streams io)
+{
+    std::string folder, name;
+    splitpath(pattern, folder, name);
+    struct stat info;
+    if (stat(folder.empty() ? "." : folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        if (io.err)
+            std::fprintf(io.err, "The system cannot find the path specified: %s\n",
+                         absolute(folder).c_str());
+        return 1;
+    }
+    int status = 0;
+    bool found = false;
+    for (const std::string& path : expandwildcard(pattern)) {
+        if (lstat(path.c_str(), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)))
+            continue;
+        found = true;
+        if (unlink(path.c_str()) != 0) {
+            if (io.err)
+                std::fprintf(io.err, "del: cannot delete: %s: %s\n", absolute(path).c_str(),
+                             std::strerror(errno));
+            status = 1;
+        }
+    }
+    if (!found && io.err)
+        std::fprintf(io.err, "Could Not Find %s\n", absolute(pattern).c_str());
+    return status;
+}
+
+}  // namespace
+
+int del(const std::vector<std::string>& args, streams io)
+{
+    int status = 0;
+    bool any = false;
+    for (const std::string& arg : args) {
+        if (arg.size() == 2 && arg[0] == '/' && std::strchr("qQfF", arg[1]))
+            continue;  // quiet and force change nothing here: we never ask
+        if (!arg.empty() && arg[0] == '/') {
+            if (io.err)
+                std::fprintf(io.err, "del: unsupported switch: %s\n", arg.c_str());
+            return 1;
+        }
+        std::string path, error;
+        if (!mappath(arg, path, error)) {
+            if (io.err)
+                std::fprintf(io.err, "del: %s: %s\n", error.c_str(), arg.c_str());
+            status = 1;
+            continue;
+        }
+        any = true;
+        if (deletematching(path, io) != 0)
+            status = 1;
+    }
+    if (!any && status == 0) {
+        if (io.err)
+            std::fputs("The syntax of the command is incorrect.\n", io.err);
+        return 1;
+    }
+    return status;
+}
+
+}  // namespace posix

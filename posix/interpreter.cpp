@@ -1,0 +1,103 @@
+#include "interpreter.h"
+
+#include <algorithm>
+#include <cctype>
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+#include "builtins.h"
+#include "cmdline.h"
+#include "paths.h"
+#include "program.h"
+
+namespace posix {
+
+namespace {
+
+// A reader that goes away (| head) must not end a build half way.
+const bool sigpipeignored = [] {
+    std::signal(SIGPIPE, SIG_IGN);
+    return true;
+}();
+
+std::string lowered(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+int runprogram(const command& cmd, streams io)
+{
+    const std::string& name = cmd.words[0].text;
+    std::string path, error;
+    if (!mappath(name, path, error)) {
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+        return 9009;
+    }
+    // A bare name runs from the current folder, never from a search path.
+    std::vector<std::string> argv{path.find('/') == std::string::npos ? "./" + path : path};
+    for (std::size_t i = 1; i < cmd.words.size(); ++i) {
+        const word& arg = cmd.words[i];
+        std::string mapped;
+        if (!mappath(arg.text, mapped, error)) {
+            std::fprintf(stderr, "%s: %s\n", arg.text.c_str(), error.c_str());
+            return 1;
+        }
+        // The Windows C runtime expands wildcards for the program; a pattern
+        // that matches nothing reaches it unchanged.
+        std::vector<std::string> matches;
+        if (!arg.quoted && haswildcard(mapped))
+            matches = expandwildcard(mapped);
+        if (matches.empty())
+            argv.push_back(mapped);
+        else
+            argv.insert(argv.end(), matches.begin(), matches.end());
+    }
+    return posix::runprogram(name, argv, io.out == nullptr, io.err == nullptr);
+}
+
+int runone(const command& cmd)
+{
+    streams io{cmd.nulout ? nullptr : stdout, cmd.nulerr ? nullptr : stderr};
+    std::string name = lowered(cmd.words[0].text);
+    std::vector<std::string> args;
+    for (std::size_t i = 1; i < cmd.words.size(); ++i)
+        args.push_back(cmd.words[i].text);
+    int status;
+    if (name == "del" || name == "erase")
+        status = del(args, io);
+    else if (name == "copy")
+        status = copy(args, io);
+    else if (name == "pause")
+        status = pause(io);
+    else if (name == "cls")
+        status = cls(io);
+    else
+        status = runprogram(cmd, io);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    return status;
+}
+
+}  // namespace
+
+int interpret(const char* line)
+{
+    (void)sigpipeignored;
+    commandline parsed = parseline(line ? line : "");
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "%s: %s\n", line, parsed.error.c_str());
+        return 1;
+    }
+    int status = 0;
+    for (const command& cmd : parsed.chain) {
+        status = runone(cmd);
+        if (status != 0)
+            break;
+    }
+    return status;
+}
+
+}  // namespace posix

@@ -1,0 +1,32 @@
+// Windows paths on a POSIX file system: backslashes, drive letters, and
+// the wildcards the Windows C runtime would expand for a program.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace posix {
+
+// Turns a Windows path into a POSIX one: backslashes become slashes and
+// "X:\rest" lands in the folder that stands for drive X. Returns false
+// with a message when the drive is not mapped.
+bool mappath(std::string_view windows, std::string& mapped, std::string& error);
+
+// The folder that stands for a drive: VORNAKIT_DRIVE_<X>, or for drive C
+// the drive_c folder shipped beside the running program.
+bool drivefolder(char drive, std::string& folder, std::string& error);
+
+// Case-insensitive match of a name against a pattern with * and ?.
+bool wildmatch(std::string_view pattern, std::string_view name);
+
+bool haswildcard(std::string_view text);
+
+// The entries of the folder in `path` whose names match its last part,
+// sorted case-insensitively, as paths spelt like the pattern.
+// Empty when the folder cannot be read or nothing matches.
+std::vector<std::string> expandwildcard(const std::string& path);
+
+// Splits "dir/name" into "dir/" (empty for the current folder) and "name".
+void splitpath(const std::string& path, std::string& folder, std::string& name);
+
+}  // namespace posix

@@ -1,0 +1,16 @@
+// Runs an outside program and waits for it, as cmd.exe would.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "builtins.h"
+
+namespace posix {
+
+// argv[0] is the program's POSIX path. Returns its exit status; 9009 when
+// there is no such program, 1 when it cannot be run, 128 + the signal when
+// a signal killed it. quietout / quieterr send those streams to /dev/null.
+int runprogram(const std::string& shown, const std::vector<std::string>& argv, bool quietout,
+               bool quieterr);
+
+}  // namespace posix

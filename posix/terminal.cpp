@@ -1,0 +1,90 @@
+// pause and cls: the two built-ins that talk to the terminal itself.
+#include <cerrno>
+#include <csignal>
+#include <termios.h>
+#include <unistd.h>
+
+#include "builtins.h"
+#include "win32_console.h"
+
+namespace posix {
+
+namespace {
+
+termios saved;
+const int restoresignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
+struct sigaction previous[sizeof restoresignals / sizeof *restoresignals];
+
+// A signal during the raw read puts the terminal back as we found it,
+// then takes its usual course.
+void restoreandreraise(int signal)
+{
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    for (std::size_t i = 0; i < sizeof restoresignals / sizeof *restoresignals; ++i)
+        sigaction(restoresignals[i], &previous[i], nullptr);
+    raise(signal);
+}
+
+void readonebyte()
+{
+    char key;
+    while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+    }
+}
+
+// One key, unechoed and without waiting for Enter.
+void readonekey()
+{
+    if (tcgetattr(STDIN_FILENO, &saved) != 0) {
+        readonebyte();
+        return;
+    }
+    struct sigaction handler = {};
+    handler.sa_handler = restoreandreraise;
+    sigemptyset(&handler.sa_mask);
+    for (std::size_t i = 0; i < sizeof restoresignals / sizeof *restoresignals; ++i)
+        sigaction(restoresignals[i], &handler, &previous[i]);
+    termios raw = saved;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
+    readonebyte();
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    for (std::size_t i = 0; i < sizeof restoresignals / sizeof *restoresignals; ++i)
+        sigaction(restoresignals[i], &previous[i], nullptr);
+}
+
+}  // namespace
+
+int pause(streams io)
+{
+    if (io.out) {
+        std::fputs("Press any key to continue . . . ", io.out);
+        std::fflush(io.out);
+    }
+    if (isatty(STDIN_FILENO))
+        readonekey();
+    else
+        readonebyte();  // one byte, or end of input: never blocks past that
+    if (io.out) {
+        std::fputc('\n', io.out);
+        std::fflush(io.out);
+    }
+    return 0;
+}
+
+int cls(streams io)
+{
+    // Nothing to clear in a file or a pipe; a log stays plain text.
+    if (io.out != stdout || !stdoutterminal())
+        return 0;
+    WORD attribute;
+    if (stdoutcolour() && currentattribute(attribute))
+        std::fputs(sgr(attribute), stdout);  // the clear fills with this colour
+    std::fputs("\x1b[H\x1b[2J\x1b[3J", stdout);
+    std::fflush(stdout);
+    return 0;
+}
+
+}  // namespace posix
