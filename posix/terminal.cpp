@@ -19,7 +19,7 @@ struct sigaction previous[sizeof restoresignals / sizeof *restoresignals];
 // then takes its usual course.
 void restoreandreraise(int signal)
 {
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     for (std::size_t i = 0; i < sizeof restoresignals / sizeof *restoresignals; ++i)
         sigaction(restoresignals[i], &previous[i], nullptr);
     raise(signal);
@@ -32,13 +32,12 @@ void readonebyte()
     }
 }
 
-// One key, unechoed and without waiting for Enter.
-void readonekey()
+// Raw mode: one key, unechoed, without waiting for Enter. Set before the
+// prompt shows, so a key pressed on seeing the prompt is never lost.
+bool enterraw()
 {
-    if (tcgetattr(STDIN_FILENO, &saved) != 0) {
-        readonebyte();
-        return;
-    }
+    if (tcgetattr(STDIN_FILENO, &saved) != 0)
+        return false;
     struct sigaction handler = {};
     handler.sa_handler = restoreandreraise;
     sigemptyset(&handler.sa_mask);
@@ -48,9 +47,13 @@ void readonekey()
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
-    readonebyte();
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    return true;
+}
+
+void leaveraw()
+{
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     for (std::size_t i = 0; i < sizeof restoresignals / sizeof *restoresignals; ++i)
         sigaction(restoresignals[i], &previous[i], nullptr);
 }
@@ -59,14 +62,14 @@ void readonekey()
 
 int pause(streams io)
 {
+    bool raw = isatty(STDIN_FILENO) && enterraw();
     if (io.out) {
         std::fputs("Press any key to continue . . . ", io.out);
         std::fflush(io.out);
     }
-    if (isatty(STDIN_FILENO))
-        readonekey();
-    else
-        readonebyte();  // one byte, or end of input: never blocks past that
+    readonebyte();  // without a terminal: one byte, or end of input
+    if (raw)
+        leaveraw();
     if (io.out) {
         std::fputc('\n', io.out);
         std::fflush(io.out);
