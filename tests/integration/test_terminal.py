@@ -1,0 +1,129 @@
+"""Both programs in a terminal: colours around stages and reports, the pause."""
+import os
+import pty
+import re
+import select
+import termios
+import unittest
+
+from harness import BIN, ProgramTest
+
+BANNER = b"\x1b[0;93;43m"        # bright yellow on dark yellow
+HEADING = b"\x1b[0;94;40m"       # bright blue on black
+TOOL_OUTPUT = b"\x1b[0;91;40m"   # bright red on black
+SUCCESS = b"\x1b[0;92;40m"       # bright green on black
+DIAGNOSTIC = b"\x1b[0;96;40m"    # bright cyan on black
+FAILURE_PAUSE = b"\x1b[0;95;40m"  # bright magenta on black
+FINAL_PAUSE = b"\x1b[0;95;45m"   # bright magenta on dark magenta
+CLEAR = b"\x1b[H\x1b[2J\x1b[3J"
+TITLE = b"\x1b]0;Vornakit Quendrix Game Boy Advance Edition\x07"
+SGR = re.compile(rb"(\x1b\[[0-9;]*m)")
+
+
+def run_in_terminal(workspace, program, fail=(), extra_env=None):
+    """Runs the program on a new pseudo-terminal, answering each pause with a key.
+
+    Returns (status, output with CR removed, terminal modes after the run)."""
+    env = dict(os.environ, VORNAKIT_DRIVE_C=workspace.drive_c, FIXTURE_LOG=workspace.log,
+               FIXTURE_FAIL=",".join(fail), FIXTURE_NOOUTPUT="", TERM="xterm")
+    env.pop("NO_COLOR", None)
+    env.update(extra_env or {})
+    pid, master = pty.fork()
+    if pid == 0:
+        try:
+            os.chdir(workspace.project)
+            os.execve(os.path.join(BIN, program), [program], env)
+        finally:
+            os._exit(127)
+    output, answered = b"", 0
+    while True:
+        ready, _, _ = select.select([master], [], [], 60)
+        if not ready:
+            os.kill(pid, 9)
+            raise AssertionError("no output for 60 s: " + output.decode(errors="replace"))
+        try:
+            chunk = os.read(master, 4096)
+        except OSError:  # the child closed the terminal
+            break
+        if not chunk:
+            break
+        output += chunk
+        if output.count(b"Press any key") > answered:
+            os.write(master, b"k")
+            answered += 1
+    modes = termios.tcgetattr(master)
+    os.close(master)
+    _, status = os.waitpid(pid, 0)
+    return os.waitstatus_to_exitcode(status), output.replace(b"\r", b""), modes
+
+
+def coloured(output):
+    """(colour, text written in it) pairs, in order."""
+    parts = SGR.split(output)
+    return [(parts[i], parts[i + 1]) for i in range(1, len(parts) - 1, 2)]
+
+
+class Colours(ProgramTest):
+    files = {"main.c": b"int main;\n", "ee.dat": b"EEPROM_V124", "lz/a.lz": b"a"}
+
+    def test_successful_run_colours_each_step(self):
+        status, output, modes = run_in_terminal(self.ws, "vornakit")
+        self.assertEqual(status, 0, output)
+        self.assertIn(TITLE, output)
+        # The first clear comes before any colour: the console's own colours.
+        self.assertLess(output.index(CLEAR), output.index(BANNER))
+        steps = coloured(output)
+        self.assertEqual([colour for colour, _ in steps], [
+            BANNER, HEADING, TOOL_OUTPUT, SUCCESS, HEADING, TOOL_OUTPUT, SUCCESS,
+            HEADING, TOOL_OUTPUT, SUCCESS, FINAL_PAUSE, FINAL_PAUSE])
+        texts = [text for _, text in steps]
+        self.assertTrue(texts[0].startswith(b"Vornakit, the Game Boy Advance build helper"))
+        self.assertTrue(texts[0].endswith(b"\n\n\n\n\ngbfs ran\n"))
+        self.assertEqual(texts[1:10], [
+            b"Compiling source and data...\n", b"gcc ran\n",
+            b"No errors were found. In the process, object files were created.\n\n",
+            b"Making an .elf file from the .o file...\n", b"gcc ran\n", b"ELF Built! \x02\n\n",
+            b"Making GBA ROM file from the .elf file...\n", b"objcopy ran\n",
+            b"ROM Built! \x02\n\npadbin ran\n        1 file(s) copied.\n"])
+        self.assertEqual(texts[10], b"Press any key to continue . . . \n")
+        # The last clear fills the screen in the final-pause colour, which stays.
+        self.assertEqual(texts[11], CLEAR)
+        self.assertTrue(modes[3] & termios.ECHO and modes[3] & termios.ICANON)
+
+    def test_failed_stage_shows_diagnostic_then_failure_pause(self):
+        status, output, modes = run_in_terminal(self.ws, "vornakit", fail=["link"])
+        self.assertEqual(status, 1, output)
+        steps = coloured(output)
+        self.assertEqual(steps[-4:], [
+            (HEADING, b"Making an .elf file from the .o file...\n"),
+            (TOOL_OUTPUT, b"gcc ran\ngcc: failing as asked\n"),
+            (DIAGNOSTIC, b"There are problems with main.o. Please fix your source code.\n"),
+            (FAILURE_PAUSE, b"Press any key to continue . . . \n")])
+        # The key was read raw: not echoed, and the terminal is back to normal.
+        self.assertNotIn(b"k", output.split(b"Press any key")[-1])
+        self.assertTrue(modes[3] & termios.ECHO and modes[3] & termios.ICANON)
+
+    def test_multisource_shows_the_same_colours(self):
+        for source in ("l1.c", "backgrounds.c", "music.c", "rotostuff.c", "sounds.c",
+                       "allobjs.c"):
+            self.ws.write(source, b"int x;\n")
+        status, output, _ = run_in_terminal(self.ws, "vornakit-multisource")
+        self.assertEqual(status, 0, output)
+        self.assertIn(TITLE, output)
+        self.assertEqual([colour for colour, _ in coloured(output)], [
+            BANNER, HEADING, TOOL_OUTPUT, SUCCESS, HEADING, TOOL_OUTPUT, SUCCESS,
+            HEADING, TOOL_OUTPUT, SUCCESS, FINAL_PAUSE, FINAL_PAUSE])
+
+    def test_no_color_or_dumb_terminal_writes_no_colour(self):
+        for env in ({"NO_COLOR": "1"}, {"TERM": "dumb"}):
+            with self.subTest(env):
+                status, output, _ = run_in_terminal(self.ws, "vornakit", extra_env=env)
+                self.assertEqual(status, 0, output)
+                self.assertEqual(SGR.findall(output), [])
+                self.assertIn(b"ROM Built! \x02\n", output)
+        # A dumb terminal takes no escape sequence at all, not even a clear.
+        self.assertNotIn(b"\x1b", output)
+
+
+if __name__ == "__main__":
+    unittest.main()
