@@ -1,0 +1,98 @@
+#include <algorithm>
+#include <cstring>
+
+#include "gbfs_core.h"
+#include "wildcard.h"
+
+namespace tools::gbfs {
+
+namespace {
+
+std::uint64_t alignup(std::uint64_t value)
+{
+    return (value + alignment - 1) / alignment * alignment;
+}
+
+void put16(std::vector<unsigned char>& out, std::size_t at, std::uint32_t value)
+{
+    out[at] = static_cast<unsigned char>(value);
+    out[at + 1] = static_cast<unsigned char>(value >> 8);
+}
+
+void put32(std::vector<unsigned char>& out, std::size_t at, std::uint32_t value)
+{
+    put16(out, at, value & 0xFFFF);
+    put16(out, at + 2, value >> 16);
+}
+
+}  // namespace
+
+std::string layout(std::vector<entry>& entries, std::uint32_t& total)
+{
+    if (entries.size() > maxentries)
+        return "more than 65535 files: " + std::to_string(entries.size());
+    for (const entry& item : entries) {
+        if (item.name.empty())
+            return "empty file name";
+        if (item.name.size() > namesize)
+            return "name longer than 24 bytes: " + item.name;
+    }
+    // std::string compares as unsigned bytes, like memcmp.
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const entry& a, const entry& b) { return a.name < b.name; });
+    for (std::size_t index = 1; index < entries.size(); ++index)
+        if (entries[index].name == entries[index - 1].name)
+            return "two inputs have the same name: " + entries[index].name;
+    std::uint64_t end = headersize + entrysize * std::uint64_t{entries.size()};
+    for (entry& item : entries) {
+        std::uint64_t offset = alignup(end);
+        if (item.size > maxtotal || offset + item.size > maxtotal)
+            return "archive larger than 4 GiB at: " + item.name;
+        item.offset = static_cast<std::uint32_t>(offset);
+        end = offset + item.size;
+    }
+    if (alignup(end) > maxtotal)
+        return "archive larger than 4 GiB";
+    total = static_cast<std::uint32_t>(alignup(end));
+    return "";
+}
+
+std::string build(const std::vector<object>& objects, std::vector<unsigned char>& archive)
+{
+    std::vector<entry> entries;
+    for (const object& item : objects)
+        entries.push_back({item.name, item.data.size(), 0});
+    std::uint32_t total = 0;
+    std::string error = layout(entries, total);
+    if (!error.empty())
+        return error;
+    std::vector<const object*> byname;
+    for (const object& item : objects)
+        byname.push_back(&item);
+    std::stable_sort(byname.begin(), byname.end(),
+                     [](const object* a, const object* b) { return a->name < b->name; });
+
+    std::vector<unsigned char> out(total, 0);
+    std::memcpy(out.data(), magic, sizeof magic);
+    put32(out, 16, total);
+    put16(out, 20, headersize);
+    put16(out, 22, static_cast<std::uint32_t>(entries.size()));
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        std::size_t at = headersize + index * entrysize;
+        std::memcpy(&out[at], entries[index].name.data(), entries[index].name.size());
+        put32(out, at + namesize, static_cast<std::uint32_t>(entries[index].size));
+        put32(out, at + namesize + 4, entries[index].offset);
+        const std::vector<unsigned char>& data = byname[index]->data;
+        if (!data.empty())
+            std::memcpy(&out[entries[index].offset], data.data(), data.size());
+    }
+    archive = std::move(out);
+    return "";
+}
+
+std::string storedname(const std::string& path)
+{
+    return std::string(lastcomponent(path));
+}
+
+}  // namespace tools::gbfs

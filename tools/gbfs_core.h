@@ -1,0 +1,41 @@
+// GBFS archives: a 32-byte header, a directory sorted by name, the objects.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tools::gbfs {
+
+constexpr char magic[16] = {'P', 'i', 'n', 'E', 'i', 'g', 'h', 't', 'G', 'B', 'F', 'S',
+                            '\x0D', '\x0A', '\x1A', '\x0A'};
+constexpr std::size_t headersize = 32, entrysize = 32, namesize = 24, alignment = 16;
+constexpr std::size_t maxentries = 65535;
+constexpr std::uint64_t maxtotal = 0xFFFFFFFF;
+
+// One directory entry before and after placement.
+struct entry {
+    std::string name;
+    std::uint64_t size = 0;
+    std::uint32_t offset = 0;
+};
+
+// Sorts `entries` by name in byte order (what readers' memcmp/strcmp binary
+// search expects) and gives each object a 16-byte aligned offset after the
+// directory. Returns "" or an error: an empty, over-long (> 24 bytes) or
+// repeated name, too many entries, an archive over 4 GiB.
+std::string layout(std::vector<entry>& entries, std::uint32_t& total);
+
+struct object {
+    std::string name;
+    std::vector<unsigned char> data;
+};
+
+// The whole archive for `objects`, in any order. Returns "" or an error as
+// layout() does; `archive` is only set on success.
+std::string build(const std::vector<object>& objects, std::vector<unsigned char>& archive);
+
+// The name an input file is stored under: its path without the folder.
+std::string storedname(const std::string& path);
+
+}  // namespace tools::gbfs

@@ -1,0 +1,13 @@
+#include <windows.h>
+
+#include "fileio.h"
+
+namespace tools {
+
+bool renameover(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    return MoveFileExW(from.c_str(), to.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+}  // namespace tools
