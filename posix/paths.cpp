@@ -127,7 +127,10 @@ std::vector<std::string> expandwildcard(const std::string& path)
     closedir(dir);
     // Case-insensitive order, bytes breaking ties, so the order is stable.
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        auto folded = [](char x, char y) { return lower(x) < lower(y); };
+        // As unsigned bytes, like the tie-break: a UTF-8 name sorts after ASCII.
+        auto folded = [](char x, char y) {
+            return static_cast<unsigned char>(lower(x)) < static_cast<unsigned char>(lower(y));
+        };
         if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), folded))
             return true;
         if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), folded))
