@@ -33,7 +33,8 @@ int runprogram(const command& cmd, streams io)
     const std::string& name = cmd.words[0].text;
     std::string path, error;
     if (!mappath(name, path, error)) {
-        std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+        if (io.err)
+            std::fprintf(io.err, "%s: %s\n", name.c_str(), error.c_str());
         return 9009;
     }
     // A bare name runs from the current folder, never from a search path.
@@ -42,7 +43,8 @@ int runprogram(const command& cmd, streams io)
         const word& arg = cmd.words[i];
         std::string mapped;
         if (!mappath(arg.text, mapped, error)) {
-            std::fprintf(stderr, "%s: %s\n", arg.text.c_str(), error.c_str());
+            if (io.err)
+                std::fprintf(io.err, "%s: %s\n", arg.text.c_str(), error.c_str());
             return 1;
         }
         // The Windows C runtime expands wildcards for the program; a pattern

@@ -18,16 +18,21 @@ int runprogram(const std::string& shown, const std::vector<std::string>& argv, b
                bool quieterr)
 {
     const std::string& path = argv.at(0);
+    // Our complaints about the program belong to its error stream: 2>nul
+    // silences them, as it does cmd.exe's.
+    std::FILE* err = quieterr ? nullptr : stderr;
     struct stat info;
     if (stat(path.c_str(), &info) != 0) {
-        std::fprintf(stderr,
-                     "'%s' is not recognized as an internal or external command,\n"
-                     "operable program or batch file.\n",
-                     shown.c_str());
+        if (err)
+            std::fprintf(err,
+                         "'%s' is not recognized as an internal or external command,\n"
+                         "operable program or batch file.\n",
+                         shown.c_str());
         return 9009;
     }
     if (S_ISDIR(info.st_mode) || access(path.c_str(), X_OK) != 0) {
-        std::fprintf(stderr, "Access is denied: %s\n", shown.c_str());
+        if (err)
+            std::fprintf(err, "Access is denied: %s\n", shown.c_str());
         return 1;
     }
 
@@ -56,7 +61,8 @@ int runprogram(const std::string& shown, const std::vector<std::string>& argv, b
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (error != 0) {
-        std::fprintf(stderr, "cannot run %s: %s\n", shown.c_str(), std::strerror(error));
+        if (err)
+            std::fprintf(err, "cannot run %s: %s\n", shown.c_str(), std::strerror(error));
         return error == ENOENT ? 9009 : 1;
     }
     int status;
@@ -64,8 +70,9 @@ int runprogram(const std::string& shown, const std::vector<std::string>& argv, b
         if (errno != EINTR)
             return 1;
     if (WIFSIGNALED(status)) {
-        std::fprintf(stderr, "%s was ended by signal %d (%s)\n", shown.c_str(), WTERMSIG(status),
-                     strsignal(WTERMSIG(status)));
+        if (err)
+            std::fprintf(err, "%s was ended by signal %d (%s)\n", shown.c_str(),
+                         WTERMSIG(status), strsignal(WTERMSIG(status)));
         return 128 + WTERMSIG(status);
     }
     return WEXITSTATUS(status);
