@@ -134,15 +134,19 @@ int copy(const std::vector<std::string>& args, streams io)
             closeall(sources);
             return fail("copy: " + error + ": " + name);
         }
-        source.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        struct stat info;
+        // Non-blocking, so a named pipe is refused instead of waiting for a writer.
+        source.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        struct stat info = {};
         if (source.fd < 0 || fstat(source.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-            int why = source.fd < 0 ? errno : EISDIR;
+            std::string why = source.fd < 0 || info.st_mode == 0 ? std::strerror(errno)
+                              : S_ISDIR(info.st_mode)            ? std::strerror(EISDIR)
+                                                                 : "not a plain file";
             if (source.fd >= 0)
                 close(source.fd);
             closeall(sources);
-            return fail("copy: cannot read source: " + name + ": " + std::strerror(why));
+            return fail("copy: cannot read source: " + name + ": " + why);
         }
+        fcntl(source.fd, F_SETFL, fcntl(source.fd, F_GETFL) & ~O_NONBLOCK);
         sources.push_back(source);
     }
 
