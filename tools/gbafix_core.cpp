@@ -34,9 +34,9 @@ std::string parsetext(std::string_view option, std::string_view value, std::size
 std::string parseversion(std::string_view value, std::optional<unsigned>& out)
 {
     unsigned number = 0;
-    bool ok = !value.empty() && value.size() <= 3;
+    bool ok = !value.empty();
     for (char c : value) {
-        if (c < '0' || c > '9') {
+        if (c < '0' || c > '9' || number > 255) {
             ok = false;
             break;
         }

@@ -1,0 +1,331 @@
+#!/usr/bin/env python3
+"""Runs the built tools as a user would and checks what they leave behind.
+
+Usage: cli_test.py TOOL (gbafix, gbfs, padbin or gbalz), with the folder of
+the built tools in VORNAKIT_TOOLS_BIN. Every run uses an argument list; no
+command line goes through a shell.
+"""
+import os
+import random
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+BIN = os.environ.get("VORNAKIT_TOOLS_BIN", "")
+
+
+def tool(name):
+    path = os.path.join(BIN, name + (".exe" if os.name == "nt" else ""))
+    if not os.path.isfile(path):
+        raise unittest.SkipTest("not built: " + path)
+    return path
+
+
+def run(name, *args, cwd=None):
+    return subprocess.run([tool(name), *args], cwd=cwd, capture_output=True, text=True,
+                          timeout=120)
+
+
+def read(path):
+    with open(path, "rb") as handle:
+        return handle.read()
+
+
+def write(path, data):
+    os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
+    with open(path, "wb") as handle:
+        handle.write(data)
+    return path
+
+
+class Scratch(unittest.TestCase):
+    def setUp(self):
+        self._dir = tempfile.TemporaryDirectory(prefix="vornakit-tools-")
+        self.dir = self._dir.name
+
+    def tearDown(self):
+        self._dir.cleanup()
+
+    def path(self, *parts):
+        return os.path.join(self.dir, *parts)
+
+    def assertFails(self, result, name):
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertTrue(result.stderr.startswith(name + ": "), result.stderr)
+        self.assertEqual(result.stderr.count("\n"), 1, result.stderr)
+
+    def assertOnlyFiles(self, folder, names):
+        self.assertEqual(sorted(os.listdir(folder)), sorted(names))
+
+
+class Gbafix(Scratch):
+    def rom(self, size=0x400):
+        data = bytes(random.Random(size).randrange(256) for _ in range(size))
+        return write(self.path("tvq.gba"), data)
+
+    def test_sets_fields_and_check_keeping_every_other_byte(self):
+        rows = [
+            (["-tTVQ_Advance", "-cTVQA", "-v1"], b"TVQ_Advance\0", b"TVQA", None, 1),
+            (["-tAB", "-m01", "-v255"], b"AB" + bytes(10), None, b"01", 255),
+            (["-cABCD"], None, b"ABCD", None, None),
+        ]
+        for options, title, code, maker, version in rows:
+            with self.subTest(options=options):
+                rom = self.rom()
+                before = read(rom)
+                result = run("gbafix", rom, *options)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                after = read(rom)
+                self.assertEqual(len(after), len(before))
+                self.assertEqual(after[0xA0:0xAC], title or before[0xA0:0xAC])
+                self.assertEqual(after[0xAC:0xB0], code or before[0xAC:0xB0])
+                self.assertEqual(after[0xB0:0xB2], maker or before[0xB0:0xB2])
+                self.assertEqual(after[0xB2:0xB5], b"\x96\0\0")
+                self.assertEqual(after[0xBC], before[0xBC] if version is None else version)
+                self.assertEqual((sum(after[0xA0:0xBE]) + 0x19) % 256, 0)
+                changed = {i for i in range(len(after)) if after[i] != before[i]}
+                self.assertTrue(changed <= set(range(0xA0, 0xBE)), sorted(changed))
+                self.assertOnlyFiles(self.dir, ["tvq.gba"])
+
+    def test_errors_leave_the_file_untouched(self):
+        rows = [
+            ([], "-x"),
+            (["-tTITLE_TOO_LONG"], None),
+            (["-cABC"], None),
+            (["-mABC"], None),
+            (["-v256"], None),
+            (["-v1x"], None),
+            (["other.gba"], None),
+        ]
+        for options, extra in rows:
+            with self.subTest(options=options, extra=extra):
+                rom = self.rom()
+                before = read(rom)
+                result = run("gbafix", rom, *options, *([extra] if extra else []))
+                self.assertFails(result, "gbafix")
+                self.assertEqual(read(rom), before)
+                self.assertOnlyFiles(self.dir, ["tvq.gba"])
+
+    def test_short_or_missing_file_is_an_error(self):
+        short = write(self.path("short.gba"), bytes(range(0xBF)))
+        result = run("gbafix", short, "-tX")
+        self.assertFails(result, "gbafix")
+        self.assertIn("short.gba", result.stderr)
+        self.assertEqual(read(short), bytes(range(0xBF)))
+        result = run("gbafix", self.path("missing.gba"))
+        self.assertFails(result, "gbafix")
+        self.assertIn("missing.gba", result.stderr)
+        self.assertFails(run("gbafix"), "gbafix")
+        self.assertOnlyFiles(self.dir, ["short.gba"])
+
+
+def read_gbfs(test, data):
+    """A GBFS reader of the test's own: checks every field a game trusts."""
+    test.assertEqual(data[:16], b"PinEightGBFS\r\n\x1a\n")
+    total, diroff, count = struct.unpack_from("<IHH", data, 16)
+    test.assertEqual(total, len(data))
+    test.assertEqual(diroff, 32)
+    test.assertEqual(data[24:32], bytes(8))
+    objects = []
+    names = []
+    for index in range(count):
+        raw, length, offset = struct.unpack_from("<24sII", data, 32 + 32 * index)
+        test.assertEqual(offset % 16, 0)
+        test.assertGreaterEqual(offset, 32 + 32 * count)
+        test.assertLessEqual(offset + length, len(data))
+        names.append(raw)
+        objects.append((raw.rstrip(b"\0").decode(), data[offset:offset + length]))
+    test.assertEqual(names, sorted(names))
+    test.assertEqual(len(set(names)), len(names))
+    return objects
+
+
+class Gbfs(Scratch):
+    def files(self):
+        write(self.path("lz", "title.lz"), b"title data" * 7)
+        write(self.path("lz", "Map.LZ"), b"\x00\x01\x02")
+        write(self.path("lz", "empty.lz"), b"")
+        write(self.path("lz", "readme.txt"), b"not me")
+        write(self.path("music", "song.bin"), bytes(range(256)) * 3)
+
+    def test_archive_of_patterns_and_plain_files_reads_back(self):
+        self.files()
+        for pattern in ["lz/*.lz", "lz\\*.lz"]:
+            with self.subTest(pattern=pattern):
+                result = run("gbfs", "out.gbfs", pattern, os.path.join("music", "song.bin"),
+                             cwd=self.dir)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stderr, "")
+                objects = read_gbfs(self, read(self.path("out.gbfs")))
+                self.assertEqual(objects, [
+                    ("Map.LZ", b"\x00\x01\x02"),
+                    ("empty.lz", b""),
+                    ("song.bin", bytes(range(256)) * 3),
+                    ("title.lz", b"title data" * 7),
+                ])
+
+    def test_same_inputs_give_the_same_bytes_whatever_their_order(self):
+        self.files()
+        run("gbfs", "a.gbfs", "lz/*.lz", "music/song.bin", cwd=self.dir)
+        run("gbfs", "b.gbfs", "music/song.bin", "lz/title.lz", "lz/Map.LZ", "lz/empty.lz",
+            cwd=self.dir)
+        first = read(self.path("a.gbfs"))
+        run("gbfs", "a.gbfs", "lz/*.lz", "music/song.bin", cwd=self.dir)
+        self.assertEqual(read(self.path("a.gbfs")), first)
+        self.assertEqual(read(self.path("b.gbfs")), first)
+
+    def test_nothing_matching_replaces_a_stale_archive_with_an_empty_one(self):
+        self.files()
+        write(self.path("out.gbfs"), b"stale archive from an earlier run")
+        result = run("gbfs", "out.gbfs", "lz/*.none", "nothing*", cwd=self.dir)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("gbfs: warning: ", result.stderr)
+        self.assertIn("lz/*.none", result.stderr)
+        data = read(self.path("out.gbfs"))
+        self.assertEqual(read_gbfs(self, data), [])
+        self.assertEqual(len(data), 32)
+
+    def test_names_of_exactly_24_bytes_are_kept_whole(self):
+        name = "abcdefghijklmnopqrst.bin"
+        self.assertEqual(len(name), 24)
+        write(self.path(name), b"24")
+        write(self.path("b"), b"b")
+        result = run("gbfs", "out.gbfs", name, "b", cwd=self.dir)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        data = read(self.path("out.gbfs"))
+        self.assertEqual(read_gbfs(self, data), [(name, b"24"), ("b", b"b")])
+        self.assertEqual(data[32:56], name.encode())
+
+    def test_failures_leave_the_old_archive_byte_identical(self):
+        self.files()
+        write(self.path("other", "title.lz"), b"same stored name")
+        write(self.path("abcdefghijklmnopqrstu.bin25"), b"25")
+        rows = [
+            ["lz/*.lz", "other/title.lz"],
+            ["abcdefghijklmnopqrstu.bin25"],
+            ["lz/*.lz", "lz/missing.lz"],
+            ["lz"],
+        ]
+        old = b"old archive, must survive"
+        for inputs in rows:
+            with self.subTest(inputs=inputs):
+                write(self.path("out.gbfs"), old)
+                before = sorted(os.listdir(self.dir))
+                result = run("gbfs", "out.gbfs", *inputs, cwd=self.dir)
+                self.assertFails(result, "gbfs")
+                self.assertEqual(read(self.path("out.gbfs")), old)
+                self.assertEqual(sorted(os.listdir(self.dir)), before)
+
+    def test_missing_archive_argument_is_an_error(self):
+        self.assertFails(run("gbfs", cwd=self.dir), "gbfs")
+
+
+class Padbin(Scratch):
+    def test_pads_with_zeros_at_and_around_multiples(self):
+        for multiple, size in [(256, 0), (256, 1), (256, 255), (256, 256), (256, 257),
+                               (1, 5), (3, 7), (16, 31)]:
+            with self.subTest(multiple=multiple, size=size):
+                data = bytes((i * 13 + 1) % 256 or 1 for i in range(size))
+                target = write(self.path("rom.gba"), data)
+                result = run("padbin", str(multiple), target)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                after = read(target)
+                self.assertEqual(len(after) % multiple, 0)
+                self.assertLess(len(after) - size, multiple)
+                self.assertEqual(after[:size], data)
+                self.assertEqual(after[size:], bytes(len(after) - size))
+                self.assertOnlyFiles(self.dir, ["rom.gba"])
+
+    def test_a_file_already_at_a_multiple_is_not_rewritten(self):
+        target = write(self.path("rom.gba"), bytes(512))
+        os.utime(target, (1000000000, 1000000000))
+        inode = os.stat(target).st_ino
+        result = run("padbin", "256", target)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(os.stat(target).st_mtime, 1000000000)
+        self.assertEqual(os.stat(target).st_ino, inode)
+
+    def test_bad_multiples_and_missing_files_leave_things_alone(self):
+        for multiple in ["0", "-256", "12x", "", "+4", "99999999999999999999999",
+                         "4294967296000"]:
+            with self.subTest(multiple=multiple):
+                target = write(self.path("rom.gba"), b"abc")
+                self.assertFails(run("padbin", multiple, target), "padbin")
+                self.assertEqual(read(target), b"abc")
+                self.assertOnlyFiles(self.dir, ["rom.gba"])
+        self.assertFails(run("padbin", "256", self.path("missing")), "padbin")
+        self.assertFails(run("padbin", "256"), "padbin")
+        self.assertOnlyFiles(self.dir, ["rom.gba"])
+
+
+def lz77_decode(test, stream):
+    """The BIOS format, decoded here independently of the tool's own code."""
+    test.assertEqual(stream[0], 0x10)
+    size = stream[1] | stream[2] << 8 | stream[3] << 16
+    out = bytearray()
+    at = 4
+    while len(out) < size:
+        flags = stream[at]
+        at += 1
+        for bit in range(7, -1, -1):
+            if len(out) >= size:
+                break
+            if flags >> bit & 1:
+                length = (stream[at] >> 4) + 3
+                distance = ((stream[at] & 15) << 8 | stream[at + 1]) + 1
+                at += 2
+                test.assertGreaterEqual(distance, 2, "distance 1 breaks VRAM decoding")
+                test.assertLessEqual(distance, len(out))
+                for _ in range(length):
+                    out.append(out[-distance])
+            else:
+                out.append(stream[at])
+                at += 1
+    test.assertEqual(len(out), size)
+    test.assertLessEqual(at, len(stream))
+    test.assertEqual(stream[at:], bytes(len(stream) - at))
+    test.assertLess(len(stream) - at, 4)
+    return bytes(out)
+
+
+class Gbalz(Scratch):
+    def test_round_trips_through_an_independent_decoder(self):
+        rng = random.Random(5)
+        rows = {
+            "empty": b"",
+            "one": b"x",
+            "zeros": bytes(5000),
+            "text": b"The quick brown fox jumps over the lazy dog. " * 50,
+            "random": bytes(rng.randrange(256) for _ in range(3000)),
+            "few values": bytes(rng.randrange(3) for _ in range(4100)),
+        }
+        for name, data in rows.items():
+            with self.subTest(name=name):
+                source = write(self.path("in.bin"), data)
+                result = run("gbalz", source, self.path("out.lz"))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                stream = read(self.path("out.lz"))
+                self.assertEqual(len(stream) % 4, 0)
+                self.assertEqual(lz77_decode(self, stream), data)
+                result = run("gbalz", source, self.path("again.lz"))
+                self.assertEqual(read(self.path("again.lz")), stream)
+
+    def test_errors_leave_the_old_output(self):
+        write(self.path("out.lz"), b"old")
+        self.assertFails(run("gbalz", self.path("missing.bin"), self.path("out.lz")), "gbalz")
+        self.assertFails(run("gbalz", self.path("out.lz")), "gbalz")
+        write(self.path("huge.bin"), bytes(1 << 24))
+        self.assertFails(run("gbalz", self.path("huge.bin"), self.path("out.lz")), "gbalz")
+        self.assertEqual(read(self.path("out.lz")), b"old")
+        self.assertOnlyFiles(self.dir, ["out.lz", "huge.bin"])
+
+
+if __name__ == "__main__":
+    cases = {"gbafix": Gbafix, "gbfs": Gbfs, "padbin": Padbin, "gbalz": Gbalz}
+    if len(sys.argv) != 2 or sys.argv[1] not in cases:
+        sys.exit("usage: cli_test.py " + "|".join(cases))
+    suite = unittest.defaultTestLoader.loadTestsFromTestCase(cases[sys.argv[1]])
+    outcome = unittest.TextTestRunner(verbosity=2).run(suite)
+    sys.exit(0 if outcome.wasSuccessful() and not outcome.skipped else 1)
