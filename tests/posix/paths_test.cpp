@@ -1,0 +1,249 @@
+// Windows paths on POSIX: drives, backslashes and wildcards.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "paths.h"
+#include "scratch.h"
+
+namespace {
+
+using scratch::environment;
+
+struct mapcase {
+    const char* windows;
+    const char* mapped;  // "" for an error
+};
+
+std::ostream& operator<<(std::ostream& out, const mapcase& c) { return out << scratch::shown(c.windows); }
+
+class MapPath : public ::testing::TestWithParam<mapcase> {};
+
+TEST_P(MapPath, WithDrivesCAndD)
+{
+    environment env;
+    env.set("VORNAKIT_DRIVE_C", "/drives/c");
+    env.set("VORNAKIT_DRIVE_D", "/drives/d");
+    std::string mapped, error;
+    bool ok = posix::mappath(GetParam().windows, mapped, error);
+    if (*GetParam().mapped) {
+        EXPECT_TRUE(ok) << error;
+        EXPECT_EQ(mapped, GetParam().mapped);
+    } else {
+        EXPECT_FALSE(ok);
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MapPath, ::testing::Values(
+    mapcase{"C:\\devkitadv\\bin\\gcc", "/drives/c/devkitadv/bin/gcc"},
+    mapcase{"c:\\devkitadv\\bin\\gcc", "/drives/c/devkitadv/bin/gcc"},
+    mapcase{"C:/devkitadv/bin/gcc", "/drives/c/devkitadv/bin/gcc"},
+    mapcase{"C:foo", "/drives/c/foo"},
+    mapcase{"C:\\", "/drives/c/"},
+    mapcase{"C:", "/drives/c"},
+    mapcase{"D:\\x\\y.o", "/drives/d/x/y.o"},
+    mapcase{"d:x", "/drives/d/x"},
+    mapcase{"lz\\tools\\gbfs", "lz/tools/gbfs"},
+    mapcase{"lz\\*.lz", "lz/*.lz"},
+    mapcase{"main.c", "main.c"},
+    mapcase{"-tTVQ_Advance", "-tTVQ_Advance"},
+    mapcase{"a\\\\b\\", "a//b/"},
+    mapcase{"1:x", "1:x"},
+    mapcase{"ab:c", "ab:c"},
+    mapcase{"E:\\x", ""},
+    mapcase{"z:\\x", ""}));
+
+TEST(MapPath, EmptyPathIsEmpty)
+{
+    std::string mapped = "old", error;
+    EXPECT_TRUE(posix::mappath("", mapped, error));
+    EXPECT_EQ(mapped, "");
+}
+
+TEST(DriveFolder, UnmappedDriveNamesTheVariable)
+{
+    environment env;
+    env.set("VORNAKIT_DRIVE_D", nullptr);
+    std::string folder, error;
+    EXPECT_FALSE(posix::drivefolder('d', folder, error));
+    EXPECT_NE(error.find("D:"), std::string::npos) << error;
+    EXPECT_NE(error.find("VORNAKIT_DRIVE_D"), std::string::npos) << error;
+
+    std::string mapped;
+    error.clear();
+    EXPECT_FALSE(posix::mappath("D:\\data\\x.bin", mapped, error));
+    EXPECT_NE(error.find("VORNAKIT_DRIVE_D"), std::string::npos) << error;
+}
+
+std::string resolved(const std::string& path)
+{
+    char buffer[PATH_MAX];
+    return realpath(path.c_str(), buffer) ? buffer : "(cannot resolve " + path + ")";
+}
+
+// The test program lives in <build>/bin like the real ones, so drive C is
+// the build tree's share/vornakit/drive_c.
+TEST(DriveFolder, DefaultDriveCIsBesideTheProgram)
+{
+    environment env;
+    env.set("VORNAKIT_DRIVE_C", nullptr);
+    std::string folder, error;
+    ASSERT_TRUE(posix::drivefolder('C', folder, error)) << error;
+    EXPECT_EQ(resolved(folder), resolved(DRIVE_C_DIR));
+
+    std::string mapped;
+    ASSERT_TRUE(posix::mappath("c:\\", mapped, error)) << error;
+    EXPECT_EQ(resolved(mapped), resolved(DRIVE_C_DIR));
+}
+
+TEST(DriveFolder, EmptyVariableCountsAsUnset)
+{
+    environment env;
+    env.set("VORNAKIT_DRIVE_C", "");
+    env.set("VORNAKIT_DRIVE_D", "");
+    std::string folder, error;
+    ASSERT_TRUE(posix::drivefolder('C', folder, error)) << error;
+    EXPECT_EQ(resolved(folder), resolved(DRIVE_C_DIR));
+    EXPECT_FALSE(posix::drivefolder('D', folder, error));
+}
+
+struct matchcase {
+    const char* pattern;
+    const char* name;
+    bool matches;
+};
+
+std::ostream& operator<<(std::ostream& out, const matchcase& c)
+{
+    return out << scratch::shown(c.pattern) << " vs " << scratch::shown(c.name);
+}
+
+class WildMatch : public ::testing::TestWithParam<matchcase> {};
+
+TEST_P(WildMatch, Table)
+{
+    const matchcase& c = GetParam();
+    EXPECT_EQ(posix::wildmatch(c.pattern, c.name), c.matches)
+        << "pattern " << c.pattern << " name " << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WildMatch, ::testing::Values(
+    matchcase{"*.gba", "tvq.gba", true},
+    matchcase{"*.gba", "TVQ.GBA", true},
+    matchcase{"*.GBA", "a.gba", true},
+    matchcase{"Main.O", "main.o", true},
+    matchcase{"*.gba", "a.gbax", false},
+    matchcase{"*.gba", "a.gb", false},
+    matchcase{"*.gba", "gba", false},
+    matchcase{"*.gba", ".gba", true},
+    matchcase{"*", "", true},
+    matchcase{"*", ".hidden", true},
+    matchcase{"?", "", false},
+    matchcase{"?", "a", true},
+    matchcase{"?", "ab", false},
+    matchcase{"?.c", "a.c", true},
+    matchcase{"?.c", "ab.c", false},
+    matchcase{"a?c", "ac", false},
+    matchcase{"data*.o", "data1.o", true},
+    matchcase{"data*.o", "data.o", true},
+    matchcase{"data*.o", "mydata1.o", false},
+    matchcase{"a*b*c", "aXbYc", true},
+    matchcase{"a*b*c", "abc", true},
+    matchcase{"a*b*c", "aXbYcZ", false},
+    matchcase{"a*b*c", "acb", false},
+    matchcase{"*a*a*a", "aaa", true},
+    matchcase{"*a*a*a", "aa", false},
+    matchcase{"**", "x", true},
+    matchcase{"*?", "", false},
+    matchcase{"*?*", "x", true},
+    matchcase{"*.*", "a.b.c", true},
+    matchcase{"[ab].c", "a.c", false},
+    matchcase{"[ab].c", "[ab].c", true},
+    matchcase{"x", "", false},
+    matchcase{"", "", true},
+    matchcase{"", "x", false},
+    matchcase{"*.txt", "\xc3\xa9t\xc3\xa9.txt", true},
+    matchcase{"?t?.txt", "\xc3\xa9t\xc3\xa9.txt", false}));
+
+TEST(HasWildcard, StarOrQuestionMark)
+{
+    EXPECT_TRUE(posix::haswildcard("*.o"));
+    EXPECT_TRUE(posix::haswildcard("a?"));
+    EXPECT_FALSE(posix::haswildcard("main.o"));
+    EXPECT_FALSE(posix::haswildcard(""));
+}
+
+TEST(SplitPath, FolderKeepsItsSlash)
+{
+    std::string folder, name;
+    posix::splitpath("lz/tools/gbfs", folder, name);
+    EXPECT_EQ(folder, "lz/tools/");
+    EXPECT_EQ(name, "gbfs");
+    posix::splitpath("main.c", folder, name);
+    EXPECT_EQ(folder, "");
+    EXPECT_EQ(name, "main.c");
+    posix::splitpath("/x", folder, name);
+    EXPECT_EQ(folder, "/");
+    EXPECT_EQ(name, "x");
+}
+
+class ExpandWildcard : public scratch::folder {};
+
+TEST_F(ExpandWildcard, SortsCaseInsensitivelyWithBytesBreakingTies)
+{
+    for (const char* name : {"b.o", "A.o", "c.O", "a.o", "B.o", "main.c", "ab.o"})
+        scratch::writefile(name, "");
+    EXPECT_EQ(posix::expandwildcard("*.o"),
+              (std::vector<std::string>{"A.o", "a.o", "ab.o", "B.o", "b.o", "c.O"}));
+}
+
+TEST_F(ExpandWildcard, NothingMatchedIsEmpty)
+{
+    scratch::writefile("main.c", "");
+    EXPECT_TRUE(posix::expandwildcard("*.lz").empty());
+    EXPECT_TRUE(posix::expandwildcard("nosuchfolder/*.lz").empty());
+}
+
+TEST_F(ExpandWildcard, DotFilesAndFoldersMatchButNotDotEntries)
+{
+    scratch::writefile(".hidden", "");
+    scratch::writefile("seen", "");
+    ASSERT_EQ(mkdir("sub", 0755), 0);
+    EXPECT_EQ(posix::expandwildcard("*"), (std::vector<std::string>{".hidden", "seen", "sub"}));
+    EXPECT_EQ(posix::expandwildcard(".*"), (std::vector<std::string>{".hidden"}));
+}
+
+TEST_F(ExpandWildcard, PatternInASubfolderKeepsTheFolderSpelling)
+{
+    ASSERT_EQ(mkdir("lz", 0755), 0);
+    for (const char* name : {"lz/b.lz", "lz/A.LZ", "lz/notes.txt", "top.lz"})
+        scratch::writefile(name, "");
+    EXPECT_EQ(posix::expandwildcard("lz/*.lz"), (std::vector<std::string>{"lz/A.LZ", "lz/b.lz"}));
+    EXPECT_EQ(posix::expandwildcard(root + "/lz/?.lz"),
+              (std::vector<std::string>{root + "/lz/A.LZ", root + "/lz/b.lz"}));
+}
+
+TEST_F(ExpandWildcard, WildcardOnlyInTheLastPart)
+{
+    ASSERT_EQ(mkdir("lz", 0755), 0);
+    scratch::writefile("lz/a.lz", "");
+    EXPECT_TRUE(posix::expandwildcard("l*/a.lz").empty());
+    EXPECT_TRUE(posix::expandwildcard("l?/*.lz").empty());
+}
+
+TEST_F(ExpandWildcard, NamesWithBlanksAndSpecials)
+{
+    for (const char* name : {"a b.o", "$x.o", "semi;colon.o", "\xc3\xa9.o", "q?.txt"})
+        scratch::writefile(name, "");
+    EXPECT_EQ(posix::expandwildcard("*.o"),
+              (std::vector<std::string>{"$x.o", "a b.o", "semi;colon.o", "\xc3\xa9.o"}));
+}
+
+}  // namespace
