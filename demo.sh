@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds the demo game with vornakit, as a user would: installs what is missing
+# (Debian, as root), builds everything, prepares a fresh build/demo/archive
+# (main.c, ee.dat, lz/*.lz, lz/tools/gbfs and padbin) and runs vornakit there
+# in this terminal, so you see its colours and answer its pause.
+# VORNAKIT_BUILD_DIR picks another build folder (default: build).
+set -euo pipefail
+cd "$(dirname "$0")"
+build=${VORNAKIT_BUILD_DIR:-build}
+
+# A closed standard input would leave fd 0 free for whatever opens next;
+# the pause must read end of file instead.
+{ true <&0; } 2>/dev/null || exec </dev/null
+
+scripts/install-deps.sh || echo "demo.sh: going on without the missing packages" >&2
+cmake -S . -B "$build" -G Ninja
+cmake --build "$build"
+if [ ! -x "$build/share/vornakit/drive_c/devkitadv/bin/gcc" ]; then
+  echo "demo.sh: the GBA toolchain on drive C was not built: apt-get install --no-install-recommends gcc-arm-none-eabi libnewlib-arm-none-eabi" >&2
+  exit 1
+fi
+cmake --build "$build" --target demo_archive
+
+# Drive C is the one our build made, beside the program.
+unset VORNAKIT_DRIVE_C
+folder="$build/demo/archive"
+status=0
+(cd "$folder" && ../../bin/vornakit) || status=$?
+# vornakit leaves its last colour in force, as the Windows original did.
+if [ -t 1 ]; then printf '\033[0m'; fi
+if [ "$status" -ne 0 ] || [ ! -f "$folder/tvq.gba" ]; then
+  echo "demo.sh: vornakit did not make tvq.gba (status $status) in $folder" >&2
+  exit 1
+fi
+echo "demo.sh: the cartridge is $PWD/$folder/tvq.gba ($(wc -c <"$folder/tvq.gba") bytes); open it in a GBA emulator, e.g. mgba-qt"
