@@ -49,6 +49,7 @@ SECTIONS {
     KEEP(*(SORT_BY_INIT_PRIORITY(.fini_array.*)))
     KEEP(*(.fini_array))
     PROVIDE_HIDDEN(__fini_array_end = .);
+    . = ALIGN(4); /* the start-up code copies the RAM sections word by word */
   } >rom
 
   .iwram : ALIGN(4) {
