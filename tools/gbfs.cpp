@@ -37,6 +37,19 @@ std::vector<std::string> inputpaths(int argc, char** argv)
     return paths;
 }
 
+// "gbfs data.gbfs *" would pack the last run's archive into the new one,
+// so the output would depend on history: leave the archive itself out.
+void dropitself(std::vector<std::string>& paths, const std::string& archivepath)
+{
+    std::erase_if(paths, [&](const std::string& path) {
+        std::error_code code;
+        if (!std::filesystem::equivalent(path, archivepath, code))
+            return false;
+        tools::warn("gbfs", "leaving the archive out of itself: " + path);
+        return true;
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -45,6 +58,7 @@ int main(int argc, char** argv)
         return tools::fail("gbfs", "usage: gbfs ARCHIVE FILE...");
     const std::string archivepath = argv[1];
     std::vector<std::string> paths = inputpaths(argc, argv);
+    dropitself(paths, archivepath);
 
     // Check names and sizes before reading anything big.
     std::vector<gbfs::entry> entries;

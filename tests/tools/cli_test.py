@@ -13,7 +13,7 @@ import sys
 import tempfile
 import unittest
 
-BIN = os.environ.get("VORNAKIT_TOOLS_BIN", "")
+BIN = os.path.abspath(os.environ.get("VORNAKIT_TOOLS_BIN", ""))
 
 
 def tool(name):
@@ -186,6 +186,14 @@ class Gbfs(Scratch):
         data = read(self.path("out.gbfs"))
         self.assertEqual(read_gbfs(self, data), [])
         self.assertEqual(len(data), 32)
+
+    def test_the_archive_never_packs_itself(self):
+        write(self.path("a.bin"), b"a")
+        write(self.path("data.gbfs"), b"archive of an earlier run")
+        result = run("gbfs", "data.gbfs", "*", cwd=self.dir)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("gbfs: warning: ", result.stderr)
+        self.assertEqual(read_gbfs(self, read(self.path("data.gbfs"))), [("a.bin", b"a")])
 
     def test_names_of_exactly_24_bytes_are_kept_whole(self):
         name = "abcdefghijklmnopqrst.bin"
