@@ -30,11 +30,14 @@ class SpecialFileTest(harness.TestCase):
         os.mkfifo(os.path.join(p, "pipe.o"))
         harness.write(os.path.join(p, "main.o"), "stale")
         harness.write(os.path.join(p, "UPPER.O"), "stale")
+        # A '*' in a name is a letter like any other to the pattern.
+        harness.write(os.path.join(p, "*star.o"), "stale")
         return other
 
     def assertDeletedRightOnes(self, other, before_other):
         p = self.ws.project
-        for gone in ("link.o", "dirlink.o", "dangling.o", "device.o", "main.o", "UPPER.O"):
+        for gone in ("link.o", "dirlink.o", "dangling.o", "device.o", "main.o", "UPPER.O",
+                     "*star.o"):
             self.assertFalse(os.path.lexists(os.path.join(p, gone)), gone)
         for kept in ("folder.o", "folder.o/inner.o", "pipe.o", "linkdir"):
             self.assertTrue(os.path.lexists(os.path.join(p, kept)), kept)

@@ -1,0 +1,86 @@
+// gbafix's argument parser and header fixer on arbitrary input: lines of
+// arguments, a NUL, then the ROM bytes. A fixed header always passes the
+// complement check, holds what was asked, and no byte outside the header
+// fields changes; a ROM too short for a header is refused untouched.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzzcheck.h"
+#include "gbafix_core.h"
+
+using namespace tools::gbafix;
+
+namespace {
+
+bool changeable(std::size_t offset)
+{
+    return (offset >= titleoffset && offset < makeroffset + makersize) || offset == fixedoffset ||
+           offset == unitoffset || offset == deviceoffset || offset == versionoffset ||
+           offset == checkoffset;
+}
+
+void expectfield(const std::vector<unsigned char>& rom, std::size_t offset, std::size_t size,
+                 const std::string& text)
+{
+    for (std::size_t i = 0; i < size; ++i)
+        check(rom[offset + i] == (i < text.size() ? static_cast<unsigned char>(text[i]) : 0),
+              "a header field does not hold what was asked");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    std::string text(reinterpret_cast<const char*>(data), size);
+    std::size_t cut = text.find('\0');
+    std::vector<std::string> args;
+    std::string argtext = text.substr(0, cut);
+    for (std::size_t start = 0; start <= argtext.size();) {
+        std::size_t end = argtext.find('\n', start);
+        if (end == std::string::npos)
+            end = argtext.size();
+        args.push_back(argtext.substr(start, end - start));
+        start = end + 1;
+    }
+    request want;
+    std::string error = parseargs(args, want);
+    if (!error.empty())
+        return 0;
+    check(!want.file.empty() || std::find(args.begin(), args.end(), "") != args.end(),
+          "a request without its file");
+    if (want.title)
+        check(want.title->size() <= titlesize, "title too long");
+    if (want.gamecode)
+        check(want.gamecode->size() == codesize, "game code not 4 characters");
+    if (want.version)
+        check(*want.version <= 255, "version past a byte");
+
+    std::vector<unsigned char> rom(data + (cut == std::string::npos ? size : cut + 1), data + size);
+    std::vector<unsigned char> before = rom;
+    error = fixheader(rom, want);
+    if (before.size() < headersize) {
+        check(!error.empty() && rom == before, "a short ROM accepted or changed");
+        return 0;
+    }
+    check(error.empty(), "a full header refused");
+    check(rom.size() == before.size(), "the ROM changed size");
+    unsigned sum = 0x19;
+    for (std::size_t i = titleoffset; i <= checkoffset; ++i)
+        sum += rom[i];
+    check((sum & 0xFF) == 0, "complement check fails");
+    check(rom[fixedoffset] == fixedvalue, "fixed byte not 0x96");
+    for (std::size_t i = 0; i < rom.size(); ++i)
+        if (!changeable(i))
+            check(rom[i] == before[i], "a byte outside the header fields changed");
+    if (want.title)
+        expectfield(rom, titleoffset, titlesize, *want.title);
+    if (want.gamecode)
+        expectfield(rom, codeoffset, codesize, *want.gamecode);
+    if (want.maker)
+        expectfield(rom, makeroffset, makersize, *want.maker);
+    if (want.version)
+        check(rom[versionoffset] == *want.version, "version byte");
+    return 0;
+}
