@@ -120,7 +120,9 @@ std::string decompress(std::span<const unsigned char> stream, std::vector<unsign
         return "not an LZ77 stream (type byte is not 0x10)";
     std::size_t size = stream[1] | stream[2] << 8 | stream[3] << 16;
     std::vector<unsigned char> out;
-    out.reserve(size);
+    // A header may announce far more than the items can hold (a flag byte
+    // and eight references give at most 144 bytes from 17).
+    out.reserve(std::min(size, stream.size() / 17 * 144 + 144));
     streaminfo seen;
     std::size_t at = 4;
     while (out.size() < size) {
