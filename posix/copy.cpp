@@ -77,9 +77,34 @@ bool writeall(int fd, const char* data, std::size_t size)
     return true;
 }
 
+// Lets the kernel move as much of the source as it had when opened, without
+// passing it through us. Anything it cannot do (another file system, an old
+// kernel, a file that grew, an error) the read and write loop picks up from
+// the same offsets, and meets any real error again there.
+void copyinkernel(int from, int to)
+{
+#if defined(__linux__)
+    struct stat info;
+    if (fstat(from, &info) != 0)
+        return;
+    for (off_t left = info.st_size; left > 0;) {
+        ssize_t moved = copy_file_range(from, nullptr, to, nullptr, static_cast<std::size_t>(left), 0);
+        if (moved < 0 && errno == EINTR)
+            continue;
+        if (moved <= 0)
+            return;
+        left -= moved;
+    }
+#else
+    (void)from;
+    (void)to;
+#endif
+}
+
 // Appends one whole source to the target; false with errno set on failure.
 bool append(int from, int to, std::vector<char>& buffer)
 {
+    copyinkernel(from, to);
     for (;;) {
         ssize_t got = read(from, buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR)
