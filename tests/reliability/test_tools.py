@@ -1,0 +1,193 @@
+"""Our gbafix, gbfs and padbin on bad input and at their limits: a clear
+"tool: what went wrong: which file" and status 1, or a correct result;
+never a crash, and never a changed or half-written file after a refusal."""
+import os
+import struct
+import subprocess
+import unittest
+
+import harness
+
+MAGIC = b"PinEightGBFS\r\n\x1a\n"
+
+
+def tool(name):
+    return os.path.join(harness.BIN, name)
+
+
+def parse_gbfs(data):
+    """[(name, bytes)] in directory order, checking what a game relies on."""
+    assert data[:16] == MAGIC, "magic"
+    total, diroffset, count = struct.unpack_from("<IHH", data, 16)
+    assert total == len(data) and diroffset == 32, (total, len(data), diroffset)
+    entries = []
+    for i in range(count):
+        raw, length, offset = struct.unpack_from("<24sII", data, 32 + 32 * i)
+        assert offset % 16 == 0 and offset + length <= total
+        entries.append((raw.rstrip(b"\0"), data[offset:offset + length], raw))
+    raws = [e[2] for e in entries]
+    assert raws == sorted(raws) and len(set(raws)) == len(raws), "directory not sorted"
+    return [(n, d) for n, d, _ in entries]
+
+
+class ToolTest(harness.TestCase):
+    def setUp(self):
+        super().setUp()
+        for name in ("gbafix", "gbfs", "padbin"):
+            if not os.path.exists(tool(name)):
+                self.skipTest("%s is not built" % name)
+        os.makedirs(self.ws.project)
+
+    def run_tool(self, *args, cwd=None, preexec=None):
+        def child():
+            harness.quiet_child()
+            if preexec:
+                preexec()
+        result = subprocess.run([tool(args[0]), *args[1:]], cwd=cwd or self.ws.project,
+                                stdin=subprocess.DEVNULL, capture_output=True,
+                                preexec_fn=child, timeout=harness.TIMEOUT)
+        self.assertNoCrash(result)
+        return result
+
+    def assertRefused(self, result, toolname, *words):
+        self.assertEqual(result.returncode, 1, result.stderr)
+        line = result.stderr.decode(errors="replace")
+        self.assertTrue(line.startswith(toolname + ": "), line)
+        for word in words:
+            self.assertIn(word, line)
+
+    def path(self, name):
+        return os.path.join(self.ws.project, name)
+
+    def test_gbafix_on_short_and_odd_files(self):
+        # (case, contents or None for "make a folder", words in the message)
+        cases = [("empty", b"", ["shorter"]), ("one byte", b"\x00", ["shorter"]),
+                 ("191 bytes", bytes(191), ["shorter"]),
+                 ("text", b"not a rom at all\n", ["shorter"]),
+                 ("a folder", None, ["not a regular file"])]
+        for what, data, words in cases:
+            with self.subTest(rom=what):
+                name = "rom %s.gba" % what
+                if data is None:
+                    os.mkdir(self.path(name))
+                else:
+                    harness.write(self.path(name), data)
+                before = harness.snapshot(self.ws.project)
+                result = self.run_tool("gbafix", name, "-tTVQ_Advance", "-cTVQA", "-v1")
+                self.assertRefused(result, "gbafix", name, *words)
+                self.assertEqual(harness.snapshot(self.ws.project), before)
+        result = self.run_tool("gbafix", "missing.gba")
+        self.assertRefused(result, "gbafix", "missing.gba")
+        self.assertFalse(os.path.exists(self.path("missing.gba")))
+
+    def test_gbafix_at_the_edges(self):
+        # Exactly a header, and a full 32 MiB cartridge: both fixed in place.
+        for size in (192, 32 << 20):
+            with self.subTest(size=size):
+                rom = (bytes((i * 13) & 0xFF for i in range(256)) * (size // 256 + 1))[:size]
+                harness.write(self.path("edge.gba"), rom)
+                result = self.run_tool("gbafix", "edge.gba", "-tTVQ_Advance", "-cTVQA", "-v1")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                fixed = harness.read(self.path("edge.gba"))
+                self.assertEqual(len(fixed), size)
+                self.assertEqual(fixed[0xA0:0xB0], b"TVQ_Advance\0TVQA")
+                self.assertEqual(fixed[0xB2], 0x96)
+                self.assertEqual((sum(fixed[0xA0:0xBE]) + 0x19) & 0xFF, 0)
+                self.assertEqual(fixed[0xC0:], rom[0xC0:])
+        for bad in ("-tTHIRTEEN_CHAR", "-cTOOLONG", "-v256", "-v-1", "-x"):
+            with self.subTest(option=bad):
+                before = harness.read(self.path("edge.gba"))
+                self.assertRefused(self.run_tool("gbafix", "edge.gba", bad), "gbafix", bad)
+                self.assertEqual(harness.read(self.path("edge.gba")), before)
+
+    def test_padbin_huge_and_bad_counts(self):
+        harness.write(self.path("main.gba"), b"x" * 1000)
+        before = harness.snapshot(self.ws.project)
+        for n in ("0", "-1", "+256", "1e3", "256x", "", "18446744073709551616",
+                  "99999999999999999999999", str(1 << 40), str((1 << 30) + 2000)):
+            with self.subTest(n=n):
+                result = self.run_tool("padbin", n, "main.gba")
+                self.assertRefused(result, "padbin")
+                self.assertEqual(harness.snapshot(self.ws.project), before)
+        # The largest padding allowed still works and is all zeros.
+        result = self.run_tool("padbin", str(1 << 20), "main.gba")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        data = harness.read(self.path("main.gba"))
+        self.assertEqual(len(data), 1 << 20)
+        self.assertEqual(data[:1000], b"x" * 1000)
+        self.assertEqual(data[1000:].count(0), len(data) - 1000)
+
+    def test_padbin_on_empty_missing_and_folder(self):
+        harness.write(self.path("empty.gba"), b"")
+        result = self.run_tool("padbin", "256", "empty.gba")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(harness.read(self.path("empty.gba")), b"")
+        self.assertRefused(self.run_tool("padbin", "256", "missing.gba"), "padbin", "missing.gba")
+        self.assertFalse(os.path.exists(self.path("missing.gba")))
+        os.mkdir(self.path("folder.gba"))
+        self.assertRefused(self.run_tool("padbin", "256", "folder.gba"), "padbin", "folder.gba")
+
+    def test_gbfs_with_5000_files(self):
+        lz = self.path("lz")
+        os.makedirs(lz)
+        expected = {}
+        for i in range(5000):
+            name = ("f%05d" % (4999 - i)).encode() + b".lz"
+            data = os.urandom(i % 97)
+            harness.write(os.path.join(lz, name.decode()), data)
+            expected[name] = data
+        result = self.run_tool("gbfs", "big.gbfs", "lz\\*.lz")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        entries = parse_gbfs(harness.read(self.path("big.gbfs")))
+        self.assertEqual(dict(entries), expected)
+        self.assertEqual(len(entries), 5000)
+
+    def test_gbfs_names_at_the_limit(self):
+        at_limit = "n" * 21 + ".lz"          # 24 bytes: stored without a NUL
+        harness.write(self.path(at_limit), b"fits")
+        harness.write(self.path("e.lz"), b"")  # an empty object is fine too
+        result = self.run_tool("gbfs", "ok.gbfs", at_limit, "e.lz")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        entries = parse_gbfs(harness.read(self.path("ok.gbfs")))
+        self.assertEqual(entries, [(b"e.lz", b""), (at_limit.encode(), b"fits")])
+
+        # 25 bytes, or the same name from two folders: refused, and the
+        # archive of the last good run is still whole.
+        too_long = "n" * 22 + ".lz"
+        harness.write(self.path(too_long), b"too long")
+        os.makedirs(self.path("other"))
+        harness.write(self.path("other/e.lz"), b"same name")
+        old = harness.read(self.path("ok.gbfs"))
+        for args, words in (([too_long], ["24", too_long]), (["e.lz", "other/e.lz"], ["e.lz"]),
+                            (["e.lz", "missing.lz"], ["missing.lz"])):
+            with self.subTest(inputs=args):
+                result = self.run_tool("gbfs", "ok.gbfs", *args)
+                self.assertRefused(result, "gbfs", *words)
+                self.assertEqual(harness.read(self.path("ok.gbfs")), old)
+                self.assertEqual(sorted(n for n in os.listdir(self.ws.project) if n.startswith(".")),
+                                 [], "temporary file left")
+
+    def test_tools_on_a_full_disk(self):
+        disk = os.path.join(self.ws.root, "small")
+        os.makedirs(disk)
+        if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", disk],
+                          capture_output=True).returncode != 0:
+            self.skipTest("cannot mount a small tmpfs here")
+        self.addCleanup(subprocess.run, ["umount", disk], check=True)
+        big = os.path.join(self.ws.root, "big.lz")
+        harness.write(big, os.urandom(700 * 1024))
+        harness.write(os.path.join(disk, "old.gbfs"), b"old archive")
+        harness.write(os.path.join(disk, "rom.gba"), bytes(600 * 1024))
+        before = harness.snapshot(disk)
+        result = self.run_tool("gbfs", "old.gbfs", big, cwd=disk)
+        self.assertRefused(result, "gbfs", "old.gbfs")
+        self.assertEqual(harness.snapshot(disk), before)
+        result = self.run_tool("padbin", str(1 << 20), "rom.gba", cwd=disk)
+        self.assertRefused(result, "padbin", "rom.gba")
+        result = self.run_tool("gbafix", "rom.gba", "-tX", cwd=disk)
+        self.assertRefused(result, "gbafix", "rom.gba")
+        self.assertEqual(harness.snapshot(disk), before)
+
+
+if __name__ == "__main__":
+    unittest.main()
