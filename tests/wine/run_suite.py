@@ -1,0 +1,160 @@
+#!/usr/bin/env python3
+"""Runs the Windows build of the programs under Wine, one case at a time.
+
+    run_suite.py setup           creates the prefix and installs the devkit fixture
+    run_suite.py case ID         runs one case of cases.py and checks what it left
+    run_suite.py facts           checks the Wine cmd.exe facts the suite relies on
+    run_suite.py cleanup         ends the prefix's wineserver and removes the prefix
+
+Every sub-command takes --loader, --server and --prefix; setup and case also
+--fixture (our stand-in tool) and case --exe-dir (the Windows programs).
+"""
+
+import argparse
+import difflib
+import os
+import shutil
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import cases  # noqa: E402
+import cmd_facts  # noqa: E402
+from winerun import Wine, windows_path  # noqa: E402
+
+# Where cmd.exe finds the old toolchain: C:\devkitadv\bin\gcc runs gcc.exe.
+DEVKIT = ["devkitadv/bin/gcc.exe", "devkitadv/bin/objcopy.exe", "devkitadv/tools/gbafix.exe"]
+
+
+def setup(wine, options):
+    wine.create()
+    for name in DEVKIT:
+        target = os.path.join(wine.drive_c, name)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        shutil.copyfile(options.fixture, target)
+    return 0
+
+
+def write_project(folder, files, fixture):
+    for name, data in files.items():
+        path = os.path.join(folder, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        if data is None:
+            shutil.copyfile(os.path.abspath(fixture), path)
+        else:
+            with open(path, "wb") as out:
+                out.write(data)
+
+
+def read_tree(folder):
+    found = {}
+    for root, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(root, name)
+            with open(path, "rb") as f:
+                found[os.path.relpath(path, folder).replace(os.sep, "/")] = f.read()
+    return found
+
+
+def transcript(data):
+    return data.decode("latin-1").replace("\r\n", "\n").split("\n")
+
+
+def compare_lines(what, expected, actual, problems):
+    if expected != actual:
+        diff = difflib.unified_diff([repr(x) for x in expected], [repr(x) for x in actual],
+                                    "expected", "actual", lineterm="", n=2)
+        problems.append("%s differ:\n  %s" % (what, "\n  ".join(diff)))
+
+
+def check(case, project, calls_log, status, stdout, stderr, problems):
+    if status != case.status:
+        problems.append("exit status: expected %d, got %d" % (case.status, status))
+
+    calls = []
+    if os.path.exists(calls_log):
+        with open(calls_log, "rb") as f:
+            calls = f.read().decode("latin-1").split("\n")[:-1]
+    compare_lines("tool command lines", case.calls, calls, problems)
+
+    compare_lines("stdout transcripts", case.stdout, transcript(stdout), problems)
+
+    left = read_tree(project)
+    stale = set(cases.STALE[case.program])
+    expected = {name: data for name, data in case.files.items() if name not in stale}
+    expected.update(case.made)
+    compare_lines("files left in the folder", sorted(expected), sorted(left), problems)
+    for name, data in sorted(expected.items()):
+        if data is not None and name in left and left[name] != data:
+            problems.append("bytes of %s differ:\n  expected %r\n  actual   %r"
+                            % (name, data, left[name]))
+
+    # Every tool and built-in must have been found: a wrong path would
+    # otherwise pass for an ordinary failure.
+    if b"Can't recognize" in stderr:
+        problems.append("cmd.exe could not find a command")
+
+
+def run_case(wine, options):
+    case = cases.by_id()[options.id]
+    exe = os.path.abspath(os.path.join(options.exe_dir, case.program + ".exe"))
+    if not os.path.isfile(exe):
+        print("missing Windows build: " + exe)
+        return 1
+    scratch = tempfile.mkdtemp(prefix="case-", dir=wine.drive_c)
+    project = os.path.join(scratch, "project")
+    calls_log = os.path.join(scratch, "calls.log")
+    os.makedirs(project)
+    write_project(project, case.files, options.fixture)
+
+    status, stdout, stderr = wine.run(
+        [exe], project, {"VORNAKIT_FIXTURE_LOG": windows_path(wine, calls_log)})
+    problems = []
+    check(case, project, calls_log, status, stdout, stderr, problems)
+
+    print("case %s: %s%s" % (case.id, "ok" if not problems else "FAILED",
+                             " (%s)" % case.note if case.note else ""))
+    if problems:
+        print("\n".join(problems))
+        print("--- stdout ---\n%s\n--- stderr ---\n%s" % (
+            stdout.decode("latin-1"), stderr.decode("latin-1")))
+        print("left for inspection: " + scratch)
+        return 1
+    shutil.rmtree(scratch)
+    return 0
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--loader", required=True)
+    parser.add_argument("--server", required=True)
+    parser.add_argument("--prefix", required=True)
+    parser.add_argument("--fixture")
+    parser.add_argument("--exe-dir")
+    sub = parser.add_subparsers(dest="command", required=True)
+    sub.add_parser("setup")
+    sub.add_parser("cleanup")
+    sub.add_parser("facts")
+    sub.add_parser("list")
+    one = sub.add_parser("case")
+    one.add_argument("id")
+    options = parser.parse_args()
+
+    wine = Wine(options.loader, options.server, options.prefix)
+    if options.command == "setup":
+        return setup(wine, options)
+    if options.command == "cleanup":
+        wine.remove()
+        return 0
+    if options.command == "facts":
+        return cmd_facts.run(wine)
+    if options.command == "list":
+        print("\n".join(sorted(cases.by_id())))
+        return 0
+    return run_case(wine, options)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
