@@ -8,7 +8,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "pty.h"
+#include "pseudoterminal.h"
 #include "scratch.h"
 #include "win32_console.h"
 

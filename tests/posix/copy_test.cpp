@@ -225,6 +225,23 @@ TEST_F(Copy, UnreadableSourceLeavesNoTarget)
     EXPECT_EQ(readfile("old"), "old");
 }
 
+// A source that opens but fails half way through reading: the target is
+// never half-written, and the temporary beside it is gone.
+TEST_F(Copy, ReadErrorMidwayLeavesTheOldTarget)
+{
+    const char* unreadable = "/proc/self/mem";  // reading at offset 0 fails with EIO
+    struct stat info;
+    if (stat(unreadable, &info) != 0 || !S_ISREG(info.st_mode))
+        GTEST_SKIP() << unreadable << " is not a regular file here";
+    writefile("a", binary('a', 100000));
+    writefile("out", "old target");
+    EXPECT_NE(run({"/b", std::string("a+") + unreadable, "out"}), 0);
+    EXPECT_NE(errtext.find("out"), std::string::npos) << errtext;
+    EXPECT_EQ(outtext, "");
+    EXPECT_EQ(readfile("out"), "old target");
+    EXPECT_EQ(listing(), (names{"a", "out"}));
+}
+
 TEST_F(Copy, TargetFolderIsAnError)
 {
     writefile("a", "A");

@@ -214,6 +214,18 @@ TEST_F(Runner, ArgumentsAreMappedAndExpanded)
                                            "lz/*.lz", "main.c"}}));
 }
 
+TEST_F(Runner, WildcardOnAMappedDrive)
+{
+    ASSERT_EQ(mkdir("drive", 0755), 0);
+    ASSERT_EQ(mkdir("drive/lz", 0755), 0);
+    writefile("drive/lz/b.lz", "");
+    writefile("drive/lz/a.lz", "");
+    env.set("VORNAKIT_DRIVE_C", (root + "/drive").c_str());
+    EXPECT_EQ(run("argdump C:\\lz\\*.lz c:lz\\?.LZ"), 0) << errtext;
+    EXPECT_EQ(runs(), (std::vector<names>{{"./argdump", root + "/drive/lz/a.lz", root + "/drive/lz/b.lz",
+                                           root + "/drive/lz/a.lz", root + "/drive/lz/b.lz"}}));
+}
+
 TEST_F(Runner, EmptyAndBlankArgumentsSurvive)
 {
     EXPECT_EQ(run("argdump \"\" \"a b\" x\"\"y"), 0) << errtext;
@@ -304,6 +316,15 @@ TEST_F(Runner, BuiltInNamesIgnoreCase)
     EXPECT_EQ(run("Pause >nul"), 0);
     EXPECT_EQ(outtext, "");
     EXPECT_EQ(keys.rest(), "");
+}
+
+// del reads its own pattern, as cmd.exe's does: quotes do not make it literal.
+TEST_F(Runner, DelTakesAQuotedPattern)
+{
+    for (const char* name : {"a.o", "b b.o", "c.c"})
+        writefile(name, "");
+    EXPECT_EQ(run("del \"*.o\""), 0) << errtext;
+    EXPECT_EQ(listing(), (names{"argdump", "c.c"}));
 }
 
 TEST_F(Runner, BuiltInStreamsHonourNul)

@@ -31,8 +31,9 @@ void folder::SetUp()
 
 void folder::TearDown()
 {
-    if (!previous.empty())
+    if (!previous.empty()) {
         EXPECT_EQ(chdir(previous.c_str()), 0);
+    }
     if (!root.empty()) {
         // A test may have taken permissions away; give them back to clean up.
         std::error_code ignored;

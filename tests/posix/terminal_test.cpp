@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "builtins.h"
-#include "pty.h"
+#include "pseudoterminal.h"
 #include "scratch.h"
 #include "win32_console.h"
 
