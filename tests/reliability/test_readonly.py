@@ -2,7 +2,7 @@
 copy /b each say what they could not do, the build ends with status 1,
 and the folder comes out exactly as it went in."""
 import os
-import stat
+import subprocess
 import unittest
 
 import harness
@@ -36,9 +36,13 @@ def lock(folder):
 class ReadOnlyTest(harness.TestCase):
     def setUp(self):
         super().setUp()
-        for path in (harness.BIN, os.path.dirname(harness.FIXTURE), os.path.dirname(harness.INTERPRET)):
-            if os.geteuid() == 0 and not os.stat(path).st_mode & stat.S_IXOTH:
-                self.skipTest("%s is not open to other users" % path)
+        # The build tree must be reachable by nobody (a checkout under a
+        # private home folder is not); otherwise there is nothing to learn.
+        open_up(self.ws.root)
+        for path in (harness.program(ARCHIVE), harness.FIXTURE, harness.INTERPRET):
+            probe = subprocess.run(["test", "-x", path], preexec_fn=as_user)
+            if probe.returncode != 0:
+                self.skipTest("%s cannot be run by another user" % path)
 
     def prepare(self, name):
         ws = self.ws
