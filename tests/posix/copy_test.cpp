@@ -158,16 +158,30 @@ TEST_F(Copy, NewTargetFollowsTheUmask)
 
 // A source that cannot be read: the copy fails, says why, and the folder
 // is as it was (no target, no temporary, an old target unchanged).
-enum class badsource { missing, folder, danglinglink };
+enum class badsource { missing, folder, danglinglink, namedpipe };
 
 class CopyBadSource : public Copy, public ::testing::WithParamInterface<badsource> {
 protected:
+    // A copy that waits for a writer on the named pipe ends the suite
+    // with SIGALRM instead of hanging it.
+    void SetUp() override
+    {
+        Copy::SetUp();
+        alarm(60);
+    }
+    void TearDown() override
+    {
+        alarm(0);
+        Copy::TearDown();
+    }
+
     void make(const char* name)
     {
         switch (GetParam()) {
         case badsource::missing: break;
         case badsource::folder: ASSERT_EQ(mkdir(name, 0755), 0); break;
         case badsource::danglinglink: ASSERT_EQ(symlink("nowhere", name), 0); break;
+        case badsource::namedpipe: ASSERT_EQ(mkfifo(name, 0644), 0); break;
         }
     }
 };
@@ -198,7 +212,7 @@ TEST_P(CopyBadSource, LeavesAnOldTargetAlone)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CopyBadSource,
                          ::testing::Values(badsource::missing, badsource::folder,
-                                           badsource::danglinglink));
+                                           badsource::danglinglink, badsource::namedpipe));
 
 TEST_F(Copy, UnreadableSourceLeavesNoTarget)
 {
