@@ -113,8 +113,10 @@ class Case:
     made: dict                  # files the run leaves besides the project's own
     stdout: list                # transcript lines, CR stripped
     status: int
-    removed: list = field(default_factory=list)  # project files the run must delete
     note: str = ""
+    # gbfs.exe and padbin.exe are our real tools' Windows builds; what they
+    # make is whatever their POSIX builds make of the same files.
+    real_tools: bool = False
 
     @property
     def id(self):
@@ -167,6 +169,12 @@ def archive_cases():
                dict(built, **{"tvq.gba": stamped(main2 + EE_DAT)}),
                converted + [PAUSE], 0,
                note="Wine's copy prints no report, so nothing follows padbin's line")
+
+    # The real tools are quiet on success and do not log their command lines.
+    yield Case(ARCHIVE, "real_gbfs_and_padbin", archive_project(),
+               [ARCHIVE_CC, ARCHIVE_LD, OBJCOPY, GBAFIX], {},
+               [line for line in converted if not line.startswith(("gbfs:", "padbin:"))] + [PAUSE],
+               0, real_tools=True)
 
     yield Case(ARCHIVE, "compile_failure", archive_project(main_c=b"#error broken\n"),
                [GBFS, ARCHIVE_CC], {"tvqgba.gbfs": archive},

@@ -7,13 +7,15 @@
     run_suite.py cleanup         ends the prefix's wineserver and removes the prefix
 
 Every sub-command takes --loader, --server and --prefix; setup and case also
---fixture (our stand-in tool) and case --exe-dir (the Windows programs).
+--fixture (our stand-in tool), case --exe-dir (the Windows build's bin) and
+--posix-bin (the POSIX build's bin, for what our real tools should make).
 """
 
 import argparse
 import difflib
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 
@@ -37,12 +39,12 @@ def setup(wine, options):
     return 0
 
 
-def write_project(folder, files, fixture):
+def write_project(folder, files, tool_for):
     for name, data in files.items():
         path = os.path.join(folder, name)
         os.makedirs(os.path.dirname(path), exist_ok=True)
         if data is None:
-            shutil.copyfile(os.path.abspath(fixture), path)
+            shutil.copyfile(tool_for(name), path)
         else:
             with open(path, "wb") as out:
                 out.write(data)
@@ -69,7 +71,36 @@ def compare_lines(what, expected, actual, problems):
         problems.append("%s differ:\n  %s" % (what, "\n  ".join(diff)))
 
 
-def check(case, project, calls_log, status, stdout, stderr, problems):
+def describe_bytes(name, expected, actual):
+    at = next((i for i, (a, b) in enumerate(zip(expected, actual)) if a != b),
+              min(len(expected), len(actual)))
+    start = max(0, at - 8)
+    return ("bytes of %s differ from offset 0x%X (expected %d bytes, got %d):\n"
+            "  expected ...%r\n  actual   ...%r"
+            % (name, at, len(expected), len(actual), expected[start:at + 24], actual[start:at + 24]))
+
+
+def real_tools_made(case, posix_bin):
+    """What gbfs and padbin make of the case's files, by their POSIX builds."""
+    posix_bin = os.path.abspath(posix_bin)
+    scratch = tempfile.mkdtemp(prefix="posix-tools-")
+    try:
+        write_project(scratch, {n: d for n, d in case.files.items() if n.endswith(".lz")}, None)
+        subprocess.run([os.path.join(posix_bin, "gbfs"), "tvqgba.gbfs", "lz/*.lz"],
+                       cwd=scratch, check=True)
+        image = cases.rom(cases.elf({"main.o": cases.obj("main.c", case.files["main.c"])}))
+        write_project(scratch, {"main.gba": image}, None)
+        subprocess.run([os.path.join(posix_bin, "padbin"), "256", "main.gba"],
+                       cwd=scratch, check=True)
+        made = {name: read_tree(scratch)[name] for name in ("tvqgba.gbfs", "main.gba")}
+    finally:
+        shutil.rmtree(scratch)
+    main2 = made["main.gba"] + made["tvqgba.gbfs"]
+    return {"tvqgba.gbfs": made["tvqgba.gbfs"], "main2.gba": main2,
+            "tvq.gba": cases.stamped(main2 + case.files["ee.dat"])}
+
+
+def check(case, made, project, calls_log, status, stdout, stderr, problems):
     if status != case.status:
         problems.append("exit status: expected %d, got %d" % (case.status, status))
 
@@ -84,12 +115,11 @@ def check(case, project, calls_log, status, stdout, stderr, problems):
     left = read_tree(project)
     stale = set(cases.STALE[case.program])
     expected = {name: data for name, data in case.files.items() if name not in stale}
-    expected.update(case.made)
+    expected.update(made)
     compare_lines("files left in the folder", sorted(expected), sorted(left), problems)
     for name, data in sorted(expected.items()):
         if data is not None and name in left and left[name] != data:
-            problems.append("bytes of %s differ:\n  expected %r\n  actual   %r"
-                            % (name, data, left[name]))
+            problems.append(describe_bytes(name, data, left[name]))
 
     # Every tool and built-in must have been found: a wrong path would
     # otherwise pass for an ordinary failure.
@@ -107,12 +137,18 @@ def run_case(wine, options):
     project = os.path.join(scratch, "project")
     calls_log = os.path.join(scratch, "calls.log")
     os.makedirs(project)
-    write_project(project, case.files, options.fixture)
+    def tool_for(name):
+        if case.real_tools and os.path.basename(name) in ("gbfs.exe", "padbin.exe"):
+            return os.path.join(os.path.abspath(options.exe_dir), os.path.basename(name))
+        return os.path.abspath(options.fixture)
+
+    made = real_tools_made(case, options.posix_bin) if case.real_tools else case.made
+    write_project(project, case.files, tool_for)
 
     status, stdout, stderr = wine.run(
         [exe], project, {"VORNAKIT_FIXTURE_LOG": windows_path(wine, calls_log)})
     problems = []
-    check(case, project, calls_log, status, stdout, stderr, problems)
+    check(case, made, project, calls_log, status, stdout, stderr, problems)
 
     print("case %s: %s%s" % (case.id, "ok" if not problems else "FAILED",
                              " (%s)" % case.note if case.note else ""))
@@ -120,7 +156,11 @@ def run_case(wine, options):
         print("\n".join(problems))
         print("--- stdout ---\n%s\n--- stderr ---\n%s" % (
             stdout.decode("latin-1"), stderr.decode("latin-1")))
-        print("left for inspection: " + scratch)
+        # Kept beside the prefix: the clean-up test removes the prefix.
+        kept = os.path.join(os.path.dirname(wine.prefix), "failed", case.id)
+        shutil.rmtree(kept, ignore_errors=True)
+        shutil.move(scratch, kept)
+        print("left for inspection: " + kept)
         return 1
     shutil.rmtree(scratch)
     return 0
@@ -133,6 +173,7 @@ def main():
     parser.add_argument("--prefix", required=True)
     parser.add_argument("--fixture")
     parser.add_argument("--exe-dir")
+    parser.add_argument("--posix-bin")
     sub = parser.add_subparsers(dest="command", required=True)
     sub.add_parser("setup")
     sub.add_parser("cleanup")
