@@ -7,7 +7,7 @@ a wrong order of assembly (padding after the archive, ee.dat before it, the
 header stamped before the copy) shows as different bytes.
 """
 
-from dataclasses import dataclass, field
+from dataclasses import dataclass
 
 ARCHIVE = "vornakit"
 MULTISOURCE = "vornakit-multisource"

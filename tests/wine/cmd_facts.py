@@ -37,6 +37,16 @@ def facts(wine, folder):
     yield ("del *.gba also deletes keep.gbax and 'long name.gbarchive' (8.3 short names)",
            files(folder) == ["k.gb"], "left %r" % files(folder))
 
+    put(folder, "ro.gba", b"keep")
+    os.chmod(os.path.join(folder, "ro.gba"), 0o444)
+    status, _, err = wine.cmd("del *.gba", folder)
+    kept = os.path.exists(os.path.join(folder, "ro.gba"))
+    yield ("del *.gba leaves a read-only file, says so, and still returns 0",
+           status == 0 and kept and b"Access denied" in err,
+           "status %d, kept %s, stderr %r" % (status, kept, text(err)))
+    os.chmod(os.path.join(folder, "ro.gba"), 0o644)
+    os.remove(os.path.join(folder, "ro.gba"))
+
     put(folder, "a.bin", b"AAA")
     put(folder, "b.bin", b"BB")
     status, out, _ = wine.cmd("copy /b a.bin+b.bin c.bin", folder)
@@ -55,6 +65,13 @@ def facts(wine, folder):
     made = os.path.exists(os.path.join(folder, "u.bin"))
     yield ("copy /b with a missing first source fails but still writes the target",
            status == 1 and made, "status %d, target made %s, stderr %r" % (status, made, text(err)))
+
+    put(folder, "EE.DAT", b"EE")
+    status, _, _ = wine.cmd("copy /b a.bin+ee.dat v.bin>nul", folder)
+    with open(os.path.join(folder, "v.bin"), "rb") as f:
+        joined = f.read()
+    yield ("copy finds its sources whatever their case (ee.dat is EE.DAT)",
+           status == 0 and joined == b"AAAEE", "status %d, target %r" % (status, joined))
 
     status, out, err = wine.cmd("nosuchprogram", folder)
     yield ("an unknown command gives 9009, which reaches us as 9009 mod 256 = 49",
