@@ -221,9 +221,10 @@ def archive_cases():
                BANNER + [r"gbfs: cannot read lz\*.lz", COMPILING] + converted[len(head):] + [PAUSE],
                1)
 
-    # ee.dat missing: Wine's copy /b main2.gba+ee.dat tvq.gba copies what it
-    # can find and still reports success, so tvq.gba is main2.gba stamped and
-    # the status is 0. Real cmd.exe reports the missing source.
+    # ee.dat missing: Wine's fault, not ours. Its copy /b main2.gba+ee.dat
+    # tvq.gba copies what it finds and reports success, so tvq.gba is
+    # main2.gba stamped and the status is 0; the program counts on a failed
+    # copy there (our stand-in fails it, and the status is then 1).
     yield Case(ARCHIVE, "missing_ee_dat", archive_project(ee_dat=None),
                [GBFS, ARCHIVE_CC, ARCHIVE_LD, OBJCOPY, PADBIN, GBAFIX],
                dict(built, **{"tvq.gba": stamped(main2)}),
