@@ -159,6 +159,7 @@ int copy(const std::vector<std::string>& args, streams io)
             closeall(sources);
             return fail("copy: " + error + ": " + name);
         }
+        path = existingspelling(path);
         // Non-blocking, so a named pipe is refused instead of waiting for a writer.
         source.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         struct stat info = {};

@@ -38,6 +38,7 @@ int runprogram(const command& cmd, streams io)
         return 9009;
     }
     // A bare name runs from the current folder, never from a search path.
+    path = existingspelling(path);
     std::vector<std::string> argv{path.find('/') == std::string::npos ? "./" + path : path};
     for (std::size_t i = 1; i < cmd.words.size(); ++i) {
         const word& arg = cmd.words[i];

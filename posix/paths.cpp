@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #if defined(__APPLE__)
 #include <mach-o/dyld.h>
@@ -74,6 +75,58 @@ bool mappath(std::string_view windows, std::string& mapped, std::string& error)
     }
     mapped = std::move(path);
     return true;
+}
+
+namespace {
+
+bool sameignoringcase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+}
+
+// The one name in `folder` equal to `name` ignoring case, or empty.
+std::string onlyspelling(const std::string& folder, const std::string& name)
+{
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return {};
+    std::string found;
+    int count = 0;
+    while (const dirent* entry = readdir(dir))
+        if (sameignoringcase(entry->d_name, name) && ++count == 1)
+            found = entry->d_name;
+    closedir(dir);
+    return count == 1 ? found : std::string();
+}
+
+}  // namespace
+
+std::string existingspelling(const std::string& path)
+{
+    struct stat info;
+    if (lstat(path.c_str(), &info) == 0)
+        return path;
+    std::string resolved;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t slash = path.find('/', start);
+        std::size_t stop = slash == std::string::npos ? path.size() : slash;
+        std::string part = path.substr(start, stop - start);
+        std::string candidate = resolved + part;
+        if (!part.empty() && part != "." && part != ".." && lstat(candidate.c_str(), &info) != 0) {
+            std::string spelt = onlyspelling(resolved, part);
+            if (spelt.empty())
+                return path;
+            candidate = resolved + spelt;
+        }
+        resolved = candidate;
+        if (slash == std::string::npos)
+            break;
+        resolved += '/';
+        start = slash + 1;
+    }
+    return resolved;
 }
 
 bool haswildcard(std::string_view text)

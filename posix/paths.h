@@ -16,6 +16,12 @@ bool mappath(std::string_view windows, std::string& mapped, std::string& error);
 // the drive_c folder shipped beside the running program.
 bool drivefolder(char drive, std::string& folder, std::string& error);
 
+// The path of an existing file spelt in any letter case, as Windows would
+// find it: each part that does not exist as written is looked up in its
+// folder ignoring case, and taken when exactly one name fits. Returns the
+// path unchanged when that fails.
+std::string existingspelling(const std::string& path);
+
 // Case-insensitive match of a name against a pattern with * and ?.
 bool wildmatch(std::string_view pattern, std::string_view name);
 

@@ -116,6 +116,24 @@ TEST_F(Copy, ReplacesAnExistingTarget)
     EXPECT_EQ(readfile("c"), "newer");
 }
 
+TEST_F(Copy, FindsASourceSpeltInAnotherCase)
+{
+    ASSERT_EQ(mkdir("LZ", 0755), 0);
+    writefile("main2.gba", "image");
+    writefile("LZ/EE.DAT", "save");
+    ASSERT_EQ(run({"/b", "main2.gba+lz\\ee.dat", "tvq.gba"}), 0) << errtext;
+    EXPECT_EQ(readfile("tvq.gba"), "imagesave");
+}
+
+TEST_F(Copy, TwoSpellingsOfAMissingNameAreNotGuessedBetween)
+{
+    writefile("a", "A");
+    writefile("Ee.dat", "1");
+    writefile("EE.dat", "2");
+    EXPECT_NE(run({"/b", "a+ee.dat", "c"}), 0);
+    EXPECT_FALSE(exists("c"));
+}
+
 TEST_F(Copy, OntoOneOfItsSources)
 {
     writefile("a", binary('a', 5000));

@@ -247,3 +247,29 @@ TEST_F(ExpandWildcard, NamesWithBlanksAndSpecials)
 }
 
 }  // namespace
+
+class ExistingSpelling : public scratch::folder {};
+
+TEST_F(ExistingSpelling, FindsEachPartInAnyCaseWhenOnlyOneFits)
+{
+    ASSERT_EQ(mkdir("LZ", 0755), 0);
+    ASSERT_EQ(mkdir("LZ/Tools", 0755), 0);
+    scratch::writefile("LZ/Tools/GBFS", "");
+    scratch::writefile("twin", "");
+    scratch::writefile("TWIN", "");
+    const struct {
+        const char* asked;
+        const char* found;
+    } cases[] = {
+        {"lz/tools/gbfs", "LZ/Tools/GBFS"},  // every part in another case
+        {"LZ/Tools/GBFS", "LZ/Tools/GBFS"},  // as written
+        {"./lz/TOOLS/gbfs", "./LZ/Tools/GBFS"},
+        {"twin", "twin"},                    // exists as written: no lookup
+        {"Twin", "Twin"},                    // two fit: no guess
+        {"lz/nothing", "lz/nothing"},        // none fits: unchanged
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(posix::existingspelling(c.asked), c.found) << c.asked;
+    std::string absolute = root + "/lz/tools/gbfs";
+    EXPECT_EQ(posix::existingspelling(absolute), root + "/LZ/Tools/GBFS");
+}
