@@ -135,6 +135,8 @@ TEST_P(WildMatch, Table)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WildMatch, ::testing::Values(
+    matchcase{"*.o", "*x.o", true},   // a star in the name is no pattern
+    matchcase{"a*b", "a*xb", true},
     matchcase{"*.gba", "tvq.gba", true},
     matchcase{"*.gba", "TVQ.GBA", true},
     matchcase{"*.GBA", "a.gba", true},
