@@ -4,7 +4,8 @@
 
 namespace posix {
 
-// Runs the line and returns its status, as system() does with cmd.exe.
+// Runs the line and returns its status, as the C runtime's system call
+// does with cmd.exe.
 int interpret(const char* line);
 
 }  // namespace posix
