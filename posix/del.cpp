@@ -1,8 +1,11 @@
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "builtins.h"
 #include "paths.h"
@@ -19,33 +22,57 @@ std::string absolute(const std::string& path)
     return getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" + path : path;
 }
 
+// Whether a folder entry is a file or a link, without following a link.
+bool fileorlink(DIR* dir, const dirent* entry)
+{
+    if (entry->d_type == DT_REG || entry->d_type == DT_LNK)
+        return true;
+    if (entry->d_type != DT_UNKNOWN)
+        return false;
+    struct stat info;
+    return fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+           (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode));
+}
+
 // Deletes the files of one folder that match one pattern. Directories are
-// left alone and links are removed, never followed.
+// left alone and links are removed, never followed. Names are taken
+// relative to the open folder: no path walk and no stat per file.
 int deletematching(const std::string& pattern, streams io)
 {
     std::string folder, name;
     splitpath(pattern, folder, name);
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
     struct stat info;
-    if (stat(folder.empty() ? "." : folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    if (!dir && (stat(folder.empty() ? "." : folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))) {
         if (io.err)
             std::fprintf(io.err, "The system cannot find the path specified: %s\n",
                          absolute(folder).c_str());
         return 1;
     }
+    if (!dir) {
+        // A folder we may not list: nothing in it can be found.
+        if (io.err)
+            std::fprintf(io.err, "Could Not Find %s\n", absolute(pattern).c_str());
+        return 0;
+    }
+    // Gathered first: a folder changed while it is read may skip entries.
+    std::vector<std::string> matches;
+    while (const dirent* entry = readdir(dir)) {
+        std::string_view entryname = entry->d_name;
+        if (entryname != "." && entryname != ".." && wildmatch(name, entryname) &&
+            fileorlink(dir, entry))
+            matches.emplace_back(entryname);
+    }
     int status = 0;
-    bool found = false;
-    for (const std::string& path : expandwildcard(pattern)) {
-        if (lstat(path.c_str(), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)))
-            continue;
-        found = true;
-        if (unlink(path.c_str()) != 0) {
+    for (const std::string& match : matches)
+        if (unlinkat(dirfd(dir), match.c_str(), 0) != 0) {
             if (io.err)
-                std::fprintf(io.err, "del: cannot delete: %s: %s\n", absolute(path).c_str(),
-                             std::strerror(errno));
+                std::fprintf(io.err, "del: cannot delete: %s: %s\n",
+                             absolute(folder + match).c_str(), std::strerror(errno));
             status = 1;
         }
-    }
-    if (!found && io.err)
+    closedir(dir);
+    if (matches.empty() && io.err)
         std::fprintf(io.err, "Could Not Find %s\n", absolute(pattern).c_str());
     return status;
 }
