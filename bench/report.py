@@ -48,10 +48,15 @@ def machine():
     hf = subprocess.run(["hyperfine", "--version"], capture_output=True, text=True).stdout.strip()
     return [("CPUs (nproc)", str(os.cpu_count())), ("CPU", cpu), ("memory", "%d MiB" % mem),
             ("kernel", platform.release()), ("files on", "%s (%s)" % (base, fs)),
-            ("build", buildtype), ("timer", hf)]
+            ("build", buildtype), ("timer", hf),
+            ("load average when done", "%.2f %.2f %.2f (others share this machine)" % os.getloadavg())]
 
 
-rows, growth, notes = [], [], {}
+def cpu(result):
+    return result["user"] + result["system"]
+
+
+rows, growth = [], []
 for name, what, size in BENCHES:
     at = {scale: load("%s-%dx" % (name, scale)) for scale in (1, 10)}
     for scale, results in at.items():
@@ -59,24 +64,29 @@ for name, what, size in BENCHES:
             continue
         ours, refs = results[0], results[1:]
         for ref in refs:
-            ratio = ours["mean"] / ref["mean"]
             speed = ""
             if size:
-                speed = "%.0f / %.0f MiB/s" % (size * scale / MIB / ours["mean"],
-                                               size * scale / MIB / ref["mean"])
-            rows.append((name, "%dx" % scale, ours["command"], "%s ± %s" % (ms(ours["mean"]), ms(ours["stddev"])),
-                         ref["command"], "%s ± %s" % (ms(ref["mean"]), ms(ref["stddev"])),
-                         "%.2f" % ratio, speed))
-            notes[(name, scale, ref["command"])] = ratio
+                speed = "%.0f / %.0f" % (size * scale / MIB / ours["mean"],
+                                         size * scale / MIB / ref["mean"])
+            rows.append((name, "%dx" % scale,
+                         "%s: %s ± %s (min %s)" % (ours["command"], ms(ours["mean"]),
+                                                   ms(ours["stddev"]), ms(ours["min"])),
+                         "%s: %s ± %s (min %s)" % (ref["command"], ms(ref["mean"]),
+                                                   ms(ref["stddev"]), ms(ref["min"])),
+                         "%.2f" % (ours["mean"] / ref["mean"]), "%.2f" % (ours["min"] / ref["min"]),
+                         "%.2f" % (cpu(ours) / cpu(ref)), speed))
     if at[1] and at[10]:
         for one, ten in zip(at[1], at[10]):
             growth.append((name, one["command"], ms(one["mean"]), ms(ten["mean"]),
-                           "%.1fx" % (ten["mean"] / one["mean"])))
+                           "%.1fx" % (ten["mean"] / one["mean"]),
+                           "%.1fx" % (ten["min"] / one["min"])))
 
-head = ["bench", "work", "ours", "mean", "reference", "mean", "ours/ref", "throughput ours/ref"]
+head = ["bench", "work", "ours", "reference", "wall ratio (mean)", "wall ratio (min)",
+        "CPU ratio (user+sys)", "MiB/s ours / ref"]
 table = ["| " + " | ".join(head) + " |", "|" + "---|" * len(head)]
 table += ["| " + " | ".join(r) + " |" for r in rows]
-gtable = ["| bench | command | 1x | 10x | 10x / 1x |", "|---|---|---|---|---|"]
+gtable = ["| bench | command | 1x mean | 10x mean | 10x / 1x (mean) | 10x / 1x (min) |",
+          "|---|---|---|---|---|---|"]
 gtable += ["| " + " | ".join(g) + " |" for g in growth]
 text = "\n".join(table + [""] + gtable)
 print(text)
@@ -88,7 +98,9 @@ notesfile = os.path.join(os.path.dirname(os.path.abspath(__file__)), "NOTES.md")
 analysis = open(notesfile).read() if os.path.exists(notesfile) else ""
 with open(out, "w") as f:
     f.write("# Benchmark results\n\nMade by `bench/run.sh` on %s (UTC). Means over hyperfine runs "
-            "(2 warm-ups; fewer runs at 10x); ratio below 1 means we are faster.\n\n"
+            "(2 warm-ups; fewer runs at 10x). A ratio is ours over the reference: below 1 means we "
+            "are faster. The minimum and the CPU time (user + system) are the steadier numbers "
+            "on a shared machine.\n\n"
             "## Machine\n\n%s\n\n## What is measured\n\n%s\n\n## Numbers\n\n%s\n\n%s"
             % (datetime.datetime.utcnow().strftime("%Y-%m-%d %H:%M"), mach, whatis, text,
                analysis))
