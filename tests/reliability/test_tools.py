@@ -167,6 +167,23 @@ class ToolTest(harness.TestCase):
                 self.assertEqual(sorted(n for n in os.listdir(self.ws.project) if n.startswith(".")),
                                  [], "temporary file left")
 
+    def test_gbalz_at_its_limits(self):
+        if not os.path.exists(tool("gbalz")):
+            self.skipTest("gbalz is not built")
+        harness.write(self.path("empty.bin"), b"")
+        result = self.run_tool("gbalz", "empty.bin", "empty.lz")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(harness.read(self.path("empty.lz")), b"\x10\0\0\0")
+        # 16 MiB does not fit the stream's 24-bit size: refused, old output kept.
+        with open(self.path("huge.bin"), "wb") as f:
+            f.truncate(1 << 24)
+        harness.write(self.path("huge.lz"), b"last good stream")
+        result = self.run_tool("gbalz", "huge.bin", "huge.lz")
+        self.assertRefused(result, "gbalz", "huge.bin")
+        self.assertEqual(harness.read(self.path("huge.lz")), b"last good stream")
+        self.assertRefused(self.run_tool("gbalz", "missing.bin", "out.lz"), "gbalz", "missing.bin")
+        self.assertFalse(os.path.exists(self.path("out.lz")))
+
     def test_tools_on_a_full_disk(self):
         disk = os.path.join(self.ws.root, "small")
         os.makedirs(disk)
