@@ -11,15 +11,37 @@ namespace posix {
 
 namespace {
 
-termios saved;
+termios saved, rawmode;
 const int restoresignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
+constexpr std::size_t stopindex = 4;
 struct sigaction previous[sizeof restoresignals / sizeof *restoresignals];
+
+// Ctrl-Z: stop with the terminal as we found it, and once continued (fg)
+// take the key raw again.
+void stopandresume()
+{
+    int error = errno;
+    struct sigaction ours;
+    sigaction(SIGTSTP, &previous[stopindex], &ours);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    raise(SIGTSTP);
+    sigaction(SIGTSTP, &ours, nullptr);
+    tcsetattr(STDIN_FILENO, TCSANOW, &rawmode);
+    errno = error;
+}
 
 // A signal during the raw read puts the terminal back as we found it,
 // then takes its usual course.
 void restoreandreraise(int signal)
 {
     tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    if (signal == SIGTSTP) {
+        stopandresume();
+        return;
+    }
     for (std::size_t i = 0; i < sizeof restoresignals / sizeof *restoresignals; ++i)
         sigaction(restoresignals[i], &previous[i], nullptr);
     raise(signal);
@@ -43,11 +65,11 @@ bool enterraw()
     sigemptyset(&handler.sa_mask);
     for (std::size_t i = 0; i < sizeof restoresignals / sizeof *restoresignals; ++i)
         sigaction(restoresignals[i], &handler, &previous[i]);
-    termios raw = saved;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    rawmode = saved;
+    rawmode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    rawmode.c_cc[VMIN] = 1;
+    rawmode.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &rawmode);
     return true;
 }
 
