@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
 
 #include "builtins.h"
 #include "cmdline.h"
@@ -28,6 +29,20 @@ std::string lowered(std::string text)
     return text;
 }
 
+// "not recognized" alone would hide the cause when a whole drive is
+// missing, as with VORNAKIT_DRIVE_C set to a folder that is not there.
+void warnmissingdrive(const std::string& name, streams io)
+{
+    std::string folder, error;
+    struct stat info;
+    if (io.err && name.size() >= 2 && name[1] == ':' &&
+        std::isalpha(static_cast<unsigned char>(name[0])) &&
+        drivefolder(name[0], folder, error) &&
+        (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)))
+        std::fprintf(io.err, "drive %c: is mapped to %s, which is not a folder\n",
+                     std::toupper(static_cast<unsigned char>(name[0])), folder.c_str());
+}
+
 int runprogram(const command& cmd, streams io)
 {
     const std::string& name = cmd.words[0].text;
@@ -37,6 +52,7 @@ int runprogram(const command& cmd, streams io)
             std::fprintf(io.err, "%s: %s\n", name.c_str(), error.c_str());
         return 9009;
     }
+    warnmissingdrive(name, io);
     // A bare name runs from the current folder, never from a search path.
     path = existingspelling(path);
     std::vector<std::string> argv{path.find('/') == std::string::npos ? "./" + path : path};

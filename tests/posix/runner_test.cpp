@@ -170,6 +170,19 @@ TEST_F(Runner, UnmappedDriveGives9009)
     EXPECT_TRUE(runs().empty());
 }
 
+TEST_F(Runner, DriveMappedToAMissingFolderIsNamed)
+{
+    env.set("VORNAKIT_DRIVE_C", (root + "/nowhere").c_str());
+    EXPECT_EQ(run("C:\\devkitadv\\bin\\gcc -c main.c"), 9009);
+    EXPECT_NE(errtext.find("drive C: is mapped to " + root + "/nowhere, which is not a folder"),
+              std::string::npos) << errtext;
+    EXPECT_NE(errtext.find("is not recognized"), std::string::npos) << errtext;
+    // A drive that is there but lacks the program gets no such note.
+    env.set("VORNAKIT_DRIVE_C", root.c_str());
+    EXPECT_EQ(run("C:\\devkitadv\\bin\\gcc -c main.c"), 9009);
+    EXPECT_EQ(errtext.find("drive C:"), std::string::npos) << errtext;
+}
+
 TEST_F(Runner, NotExecutableIsAccessDenied)
 {
     writefile("tool", "\x7f" "ELF not really");
