@@ -13,17 +13,46 @@ std::uint64_t alignup(std::uint64_t value)
     return (value + alignment - 1) / alignment * alignment;
 }
 
-void put16(std::vector<unsigned char>& out, std::size_t at, std::uint32_t value)
+void put16(unsigned char* out, std::uint32_t value)
 {
-    out[at] = static_cast<unsigned char>(value);
-    out[at + 1] = static_cast<unsigned char>(value >> 8);
+    out[0] = static_cast<unsigned char>(value);
+    out[1] = static_cast<unsigned char>(value >> 8);
 }
 
-void put32(std::vector<unsigned char>& out, std::size_t at, std::uint32_t value)
+void put32(unsigned char* out, std::uint32_t value)
 {
-    put16(out, at, value & 0xFFFF);
-    put16(out, at + 2, value >> 16);
+    put16(out, value & 0xFFFF);
+    put16(out + 2, value >> 16);
 }
+
+// Builds in memory: the objects come from `byname`, in directory order.
+class memorysink : public sink {
+public:
+    memorysink(std::vector<unsigned char>& out, const std::vector<const gbfs::object*>& byname)
+        : out(out), byname(byname)
+    {
+    }
+    bool bytes(const unsigned char* data, std::size_t size) override
+    {
+        out.insert(out.end(), data, data + size);
+        return true;
+    }
+    bool zeros(std::size_t count) override
+    {
+        out.resize(out.size() + count, 0);
+        return true;
+    }
+    bool object(std::size_t index) override
+    {
+        const std::vector<unsigned char>& data = byname[index]->data;
+        out.insert(out.end(), data.begin(), data.end());
+        return true;
+    }
+
+private:
+    std::vector<unsigned char>& out;
+    const std::vector<const gbfs::object*>& byname;
+};
 
 }  // namespace
 
@@ -57,6 +86,30 @@ std::string layout(std::vector<entry>& entries, std::uint32_t& total)
     return "";
 }
 
+bool write(const std::vector<entry>& entries, std::uint32_t total, sink& out)
+{
+    std::vector<unsigned char> head(headersize + entrysize * entries.size(), 0);
+    std::memcpy(head.data(), magic, sizeof magic);
+    put32(&head[16], total);
+    put16(&head[20], headersize);
+    put16(&head[22], static_cast<std::uint32_t>(entries.size()));
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        unsigned char* at = &head[headersize + index * entrysize];
+        std::memcpy(at, entries[index].name.data(), entries[index].name.size());
+        put32(at + namesize, static_cast<std::uint32_t>(entries[index].size));
+        put32(at + namesize + 4, entries[index].offset);
+    }
+    if (!out.bytes(head.data(), head.size()))
+        return false;
+    std::uint64_t end = head.size();
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        if (!out.zeros(static_cast<std::size_t>(entries[index].offset - end)) || !out.object(index))
+            return false;
+        end = entries[index].offset + entries[index].size;
+    }
+    return out.zeros(static_cast<std::size_t>(total - end));
+}
+
 std::string build(const std::vector<object>& objects, std::vector<unsigned char>& archive)
 {
     std::vector<entry> entries;
@@ -72,20 +125,10 @@ std::string build(const std::vector<object>& objects, std::vector<unsigned char>
     std::stable_sort(byname.begin(), byname.end(),
                      [](const object* a, const object* b) { return a->name < b->name; });
 
-    std::vector<unsigned char> out(total, 0);
-    std::memcpy(out.data(), magic, sizeof magic);
-    put32(out, 16, total);
-    put16(out, 20, headersize);
-    put16(out, 22, static_cast<std::uint32_t>(entries.size()));
-    for (std::size_t index = 0; index < entries.size(); ++index) {
-        std::size_t at = headersize + index * entrysize;
-        std::memcpy(&out[at], entries[index].name.data(), entries[index].name.size());
-        put32(out, at + namesize, static_cast<std::uint32_t>(entries[index].size));
-        put32(out, at + namesize + 4, entries[index].offset);
-        const std::vector<unsigned char>& data = byname[index]->data;
-        if (!data.empty())
-            std::memcpy(&out[entries[index].offset], data.data(), data.size());
-    }
+    std::vector<unsigned char> out;
+    out.reserve(total);
+    memorysink into(out, byname);
+    write(entries, total, into);
     archive = std::move(out);
     return "";
 }

@@ -26,6 +26,23 @@ struct entry {
 // repeated name, too many entries, an archive over 4 GiB.
 std::string layout(std::vector<entry>& entries, std::uint32_t& total);
 
+// Where an archive goes, first byte to last. Each call returns false to
+// stop the writing.
+class sink {
+public:
+    virtual ~sink() = default;
+    virtual bool bytes(const unsigned char* data, std::size_t size) = 0;
+    virtual bool zeros(std::size_t count) = 0;
+    // The entries[index].size bytes of the object of entries[index].
+    virtual bool object(std::size_t index) = 0;
+};
+
+// Sends the archive of `entries`, as placed by layout() with `total`, to
+// `out`: header, directory, then each object after the zeros that align
+// it, then the zeros up to `total`. Memory stays flat whatever the sizes.
+// False when `out` stopped it.
+bool write(const std::vector<entry>& entries, std::uint32_t total, sink& out);
+
 struct object {
     std::string name;
     std::vector<unsigned char> data;
