@@ -229,6 +229,37 @@ class Gbfs(Scratch):
     def test_missing_archive_argument_is_an_error(self):
         self.assertFails(run("gbfs", cwd=self.dir), "gbfs")
 
+    def test_inputs_not_of_their_measured_size_are_refused_in_command_line_order(self):
+        # Linux pseudo-files whose size on stat (0 or 4096) is not what
+        # reading them gives: inputs that "changed" between measuring and
+        # reading, every time.
+        odd = []
+        for path in ["/proc/version", "/proc/cmdline", "/proc/meminfo",
+                     "/sys/kernel/mm/transparent_hugepage/enabled"]:
+            try:
+                if os.stat(path).st_size != len(read(path)):
+                    odd.append(path)
+            except OSError:
+                pass
+        if len(odd) < 2:
+            self.skipTest("no pseudo-files whose size differs from their contents")
+        self.files()
+        old = b"old archive, must survive"
+        # The last by name is named first on the command line: the error is
+        # about it, though the archive would reach the other one first.
+        late, early = sorted(odd, key=os.path.basename, reverse=True)[:2]
+        rows = [(["lz/*.lz", late], late), ([late, "lz/*.lz", early], late),
+                ([early, late], early)]
+        for inputs, named in rows:
+            with self.subTest(inputs=inputs):
+                write(self.path("out.gbfs"), old)
+                before = sorted(os.listdir(self.dir))
+                result = run("gbfs", "out.gbfs", *inputs, cwd=self.dir)
+                self.assertFails(result, "gbfs")
+                self.assertEqual(result.stderr, "gbfs: cannot read: %s\n" % named)
+                self.assertEqual(read(self.path("out.gbfs")), old)
+                self.assertEqual(sorted(os.listdir(self.dir)), before)
+
 
 class Padbin(Scratch):
     def test_pads_with_zeros_at_and_around_multiples(self):

@@ -162,3 +162,65 @@ TEST(GbfsNames, StoredWithoutTheirFolderWhicheverSeparator)
     EXPECT_EQ(gbfs::storedname("C:\\game\\lz/mixed.lz"), "mixed.lz");
     EXPECT_EQ(gbfs::storedname("plain"), "plain");
 }
+
+namespace {
+
+// Records what write() asks of its sink, and can refuse one object.
+class recorder : public gbfs::sink {
+public:
+    bool bytes(const unsigned char* data, std::size_t size) override
+    {
+        calls.push_back("bytes " + std::to_string(size));
+        out.insert(out.end(), data, data + size);
+        return true;
+    }
+    bool zeros(std::size_t count) override
+    {
+        calls.push_back("zeros " + std::to_string(count));
+        out.insert(out.end(), count, 0);
+        return true;
+    }
+    bool object(std::size_t index) override
+    {
+        calls.push_back("object " + std::to_string(index));
+        if (index == refuse)
+            return false;
+        out.insert(out.end(), sizes[index], static_cast<unsigned char>('A' + index));
+        return true;
+    }
+    std::vector<std::uint64_t> sizes;
+    std::size_t refuse = SIZE_MAX;
+    std::vector<std::string> calls;
+    std::vector<unsigned char> out;
+};
+
+}  // namespace
+
+// What the tool streams to disk: objects asked for one by one in directory
+// order, the zeros that align each, nothing after a refusal.
+TEST(GbfsWrite, StreamsInDirectoryOrderAndStopsAtARefusal)
+{
+    std::vector<gbfs::entry> entries = {{"c", 1, 0}, {"a", 16, 0}, {"b", 0, 0}, {"d", 33, 0}};
+    std::uint32_t total = 0;
+    ASSERT_EQ(gbfs::layout(entries, total), "");
+    recorder sink;
+    for (const gbfs::entry& item : entries)
+        sink.sizes.push_back(item.size);
+    ASSERT_TRUE(gbfs::write(entries, total, sink));
+    // a (16) at 160, b (0) at 176, c (1) at 176, d (33) at 192, padded to 240.
+    EXPECT_EQ(sink.calls, (std::vector<std::string>{"bytes 160", "zeros 0", "object 0", "zeros 0",
+                                                    "object 1", "zeros 0", "object 2", "zeros 15",
+                                                    "object 3", "zeros 15"}));
+    std::vector<parsedobject> objects = readarchive(sink.out);
+    ASSERT_EQ(objects.size(), 4u);
+    EXPECT_EQ(objects[3].name, "d");
+    EXPECT_EQ(objects[3].data, std::vector<unsigned char>(33, 'D'));
+    EXPECT_EQ(objects[0].data, std::vector<unsigned char>(16, 'A'));
+
+    recorder refusing;
+    refusing.sizes = sink.sizes;
+    refusing.refuse = 1;
+    EXPECT_FALSE(gbfs::write(entries, total, refusing));
+    EXPECT_EQ(refusing.calls, (std::vector<std::string>{"bytes 160", "zeros 0", "object 0",
+                                                        "zeros 0", "object 1"}));
+}
