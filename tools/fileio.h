@@ -1,4 +1,5 @@
-// Whole-file reads and all-or-nothing replacement, shared by the tools.
+// Whole-file reads, one-stat looks at files and all-or-nothing replacement
+// (whole or streamed piece by piece), shared by the tools.
 #pragma once
 #include <cstdint>
 #include <filesystem>

@@ -1,3 +1,4 @@
+// The POSIX side of fileio: one stat per look at a file, and rename over.
 #include <sys/stat.h>
 
 #include <cerrno>

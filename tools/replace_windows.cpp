@@ -1,3 +1,4 @@
+// The Windows side of fileio: looks through std::filesystem, MoveFileExW.
 #include <windows.h>
 
 #include <system_error>
