@@ -35,9 +35,7 @@ void warnmissingdrive(const std::string& name, streams io)
 {
     std::string folder, error;
     struct stat info;
-    if (io.err && name.size() >= 2 && name[1] == ':' &&
-        std::isalpha(static_cast<unsigned char>(name[0])) &&
-        drivefolder(name[0], folder, error) &&
+    if (io.err && hasdrive(name) && drivefolder(name[0], folder, error) &&
         (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)))
         std::fprintf(io.err, "drive %c: is mapped to %s, which is not a folder\n",
                      std::toupper(static_cast<unsigned char>(name[0])), folder.c_str());

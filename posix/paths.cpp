@@ -60,11 +60,16 @@ bool drivefolder(char drive, std::string& folder, std::string& error)
     return false;
 }
 
+bool hasdrive(std::string_view path)
+{
+    return path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]));
+}
+
 bool mappath(std::string_view windows, std::string& mapped, std::string& error)
 {
     std::string path(windows);
     std::replace(path.begin(), path.end(), '\\', '/');
-    if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
+    if (hasdrive(path)) {
         std::string folder;
         if (!drivefolder(path[0], folder, error))
             return false;

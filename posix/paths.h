@@ -12,6 +12,9 @@ namespace posix {
 // with a message when the drive is not mapped.
 bool mappath(std::string_view windows, std::string& mapped, std::string& error);
 
+// Whether a path starts with a drive letter and a colon ("C:\x", "c:x").
+bool hasdrive(std::string_view path);
+
 // The folder that stands for a drive: VORNAKIT_DRIVE_<X>, or for drive C
 // the drive_c folder shipped beside the running program.
 bool drivefolder(char drive, std::string& folder, std::string& error);
