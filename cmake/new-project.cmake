@@ -1,0 +1,45 @@
+# The starting projects of share/new-project, made ready to build in
+# build/share/vornakit/new-project: the archive project gets lz/*.lz packed
+# from its assets/ by gbalz, and our gbfs and padbin in lz/tools. Installed to
+# <prefix>/share/vornakit/new-project, to be copied and built.
+foreach(tool gbalz gbfs padbin)
+  if(NOT TARGET ${tool})
+    vornakit_skip("the starting projects" "the ${tool} target is not part of this build")
+    return()
+  endif()
+endforeach()
+
+set(source ${PROJECT_SOURCE_DIR}/share/new-project)
+set(ready ${VORNAKIT_SHARE_DIR}/new-project)
+file(GLOB_RECURSE files RELATIVE ${source} CONFIGURE_DEPENDS ${source}/*)
+set(outputs)
+foreach(file ${files})
+  add_custom_command(OUTPUT ${ready}/${file}
+    COMMAND ${CMAKE_COMMAND} -E copy ${source}/${file} ${ready}/${file}
+    DEPENDS ${source}/${file}
+    VERBATIM)
+  list(APPEND outputs ${ready}/${file})
+  if(file MATCHES "^archive/assets/(.*)\\.bin$")
+    set(packed ${ready}/archive/lz/${CMAKE_MATCH_1}.lz)
+    add_custom_command(OUTPUT ${packed}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${ready}/archive/lz
+      COMMAND gbalz ${source}/${file} ${packed}
+      DEPENDS gbalz ${source}/${file}
+      VERBATIM)
+    list(APPEND outputs ${packed})
+  endif()
+endforeach()
+foreach(tool gbfs padbin)
+  set(copy ${ready}/archive/lz/tools/${tool})
+  add_custom_command(OUTPUT ${copy}
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${tool}> ${copy}
+    DEPENDS ${tool} $<TARGET_FILE:${tool}>
+    VERBATIM)
+  list(APPEND outputs ${copy})
+endforeach()
+add_custom_target(vornakit_new_project ALL DEPENDS ${outputs})
+
+install(DIRECTORY ${ready} DESTINATION ${CMAKE_INSTALL_DATADIR}/vornakit USE_SOURCE_PERMISSIONS)
+vornakit_install_strip(
+  ${CMAKE_INSTALL_DATADIR}/vornakit/new-project/archive/lz/tools/gbfs
+  ${CMAKE_INSTALL_DATADIR}/vornakit/new-project/archive/lz/tools/padbin)

@@ -1,0 +1,6 @@
+// Sprites: each frame's object attributes go here.
+#include "game.h"
+
+void objects_update(void)
+{
+}
