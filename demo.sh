@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
-# Builds the demo game with vornakit, as a user would: installs what is missing
-# (Debian, as root), builds everything, prepares a fresh build/demo/archive
-# (main.c, ee.dat, lz/*.lz, lz/tools/gbfs and padbin) and runs vornakit there
-# in this terminal, so you see its colours and answer its pause.
-# VORNAKIT_BUILD_DIR picks another build folder (default: build).
+# Builds the demo game with vornakit, as a user would: installs only what that
+# needs (Debian, as root: compiler, CMake, Ninja, the ARM cross toolchain and
+# newlib), builds the programs, our tools and drive C without the tests or
+# the Windows build, prepares a fresh build-demo/demo/archive (main.c, ee.dat,
+# lz/*.lz, lz/tools/gbfs and padbin) and runs vornakit there in this
+# terminal, so you see its colours and answer its pause.
+# VORNAKIT_BUILD_DIR picks another build folder (default: build-demo, so the
+# full build of ./test.sh in build/ keeps its tests).
 set -euo pipefail
 cd "$(dirname "$0")"
-build=${VORNAKIT_BUILD_DIR:-build}
+build=${VORNAKIT_BUILD_DIR:-build-demo}
 
 # A closed standard input would leave fd 0 free for whatever opens next;
 # the pause must read end of file instead.
 { true <&0; } 2>/dev/null || exec </dev/null
 
-scripts/install-deps.sh || echo "demo.sh: going on without the missing packages" >&2
-cmake -S . -B "$build" -G Ninja
+scripts/install-deps.sh --main || echo "demo.sh: going on without the missing packages" >&2
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DVORNAKIT_TESTS=OFF -DVORNAKIT_WINDOWS=OFF
 cmake --build "$build"
 if [ ! -x "$build/share/vornakit/drive_c/devkitadv/bin/gcc" ]; then
   echo "demo.sh: the GBA toolchain on drive C was not built: apt-get install --no-install-recommends gcc-arm-none-eabi libnewlib-arm-none-eabi" >&2

@@ -1,18 +1,34 @@
 #!/usr/bin/env bash
-# Installs, on Debian, every package the build, the demos and the tests use.
-# Only what is missing is installed; nothing happens when all is there.
+# Installs, on Debian, the packages the build uses. Only what is missing is
+# installed; nothing happens when all is there.
+#
+#   scripts/install-deps.sh          everything: the tests, the Windows build,
+#                                    the fuzzers, benchmarks and packaging
+#   scripts/install-deps.sh --main   only what the programs, drive C and the
+#                                    demo cartridge need (demo.sh)
 set -euo pipefail
 
-packages=(
-  cmake ninja-build g++ make python3            # the programs and the test driver
+main=(
+  cmake ninja-build g++                         # the programs
+  gcc-arm-none-eabi libnewlib-arm-none-eabi     # the toolchain on drive C
+  ccache                                        # drive C's gcc uses it when there
+)
+rest=(
+  make python3                                  # the test driver
   libgtest-dev libgmock-dev                     # unit tests
   g++-mingw-w64-x86-64                          # the Windows build
-  gcc-arm-none-eabi libnewlib-arm-none-eabi     # the toolchain on drive C
   libmgba-dev                                   # boot test of the demo cartridges
   wine wine64                                   # the Windows build, run for real
   clang libclang-rt-14-dev                      # fuzzers
   hyperfine                                     # benchmarks
+  dpkg-dev                                      # the .deb's library dependencies (dpkg-shlibdeps)
 )
+
+case "${1:-}" in
+  --main) packages=("${main[@]}") ;;
+  "") packages=("${main[@]}" "${rest[@]}") ;;
+  *) echo "usage: install-deps.sh [--main]" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do
