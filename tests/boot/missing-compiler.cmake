@@ -1,17 +1,27 @@
-# With no arm-none-eabi-* on PATH, the wrappers of KIT must say in one line
-# which packages to install and fail.
+# Drive C's wrappers run the cross tools by the full paths our build found,
+# listed in KIT/lib/toolchain. A copy of the wrappers whose list names tools
+# that are gone (uninstalled since) must say in one line which packages to
+# install, and fail; so must one with no list at all.
 file(REMOVE_RECURSE ${FOLDER})
-file(MAKE_DIRECTORY ${FOLDER})
-foreach(tool gcc objcopy)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env PATH=${FOLDER} ${KIT}/bin/${tool} --version
-    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(status EQUAL 0)
-    message(FATAL_ERROR "${tool} succeeded without a cross toolchain")
+foreach(case gone no-list)
+  set(kit ${FOLDER}/${case})
+  file(MAKE_DIRECTORY ${kit}/bin ${kit}/lib)
+  if(case STREQUAL gone)
+    file(WRITE ${kit}/lib/toolchain
+      "gcc ${FOLDER}/uninstalled/arm-none-eabi-gcc\nobjcopy ${FOLDER}/uninstalled/arm-none-eabi-objcopy\n")
   endif()
-  if(NOT err MATCHES "^${tool}: [^\n]*apt-get install gcc-arm-none-eabi libnewlib-arm-none-eabi\n$")
-    message(FATAL_ERROR "${tool}: expected one line naming the packages, got: [${err}]")
-  endif()
-  if(NOT out STREQUAL "")
-    message(FATAL_ERROR "${tool}: printed on standard output: [${out}]")
-  endif()
+  foreach(tool gcc objcopy)
+    file(COPY_FILE ${KIT}/bin/${tool} ${kit}/bin/${tool})
+    execute_process(COMMAND ${kit}/bin/${tool} --version
+      RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(status EQUAL 0)
+      message(FATAL_ERROR "${case}: ${tool} succeeded without a cross toolchain")
+    endif()
+    if(NOT err MATCHES "^${tool}: [^\n]*apt-get install gcc-arm-none-eabi libnewlib-arm-none-eabi\n$")
+      message(FATAL_ERROR "${case}: ${tool}: expected one line naming the packages, got: [${err}]")
+    endif()
+    if(NOT out STREQUAL "")
+      message(FATAL_ERROR "${case}: ${tool}: printed on standard output: [${out}]")
+    endif()
+  endforeach()
 endforeach()

@@ -1,0 +1,198 @@
+// The programs in drive C's devkitadv/bin: one small program under many names
+// (gcc, g++, as, ld, ...). Each runs the Debian cross tool of its name, by the
+// full path our build found (lib/toolchain), never through PATH or a shell:
+// a project folder on PATH must not be able to stand in for the compiler.
+// gcc and g++ add the GBA's CPU, our specs file and include folder, and go
+// through ccache for compiles when one was found (VORNAKIT_CCACHE=0: off).
+#define _GNU_SOURCE
+#include <errno.h>
+#include <limits.h>
+#include <pwd.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#define PACKAGES "apt-get install gcc-arm-none-eabi libnewlib-arm-none-eabi"
+
+static const char *tool;
+
+static void fail(const char *what)
+{
+    fprintf(stderr, "%s: %s\n", tool, what);
+    exit(127);
+}
+
+static void missing(void)
+{
+    const char *what = strcmp(tool, "gcc") == 0 || strcmp(tool, "g++") == 0
+                           ? "the ARM cross compiler is not installed: "
+                           : "the ARM cross binutils are not installed: ";
+    fprintf(stderr, "%s: %s" PACKAGES "\n", tool, what);
+    exit(127);
+}
+
+// Our own path: the kernel's record of it, else argv[0] when it holds a folder.
+static void find_self(const char *argv0, char *path, size_t size)
+{
+    ssize_t length = readlink("/proc/self/exe", path, size - 1);
+    if (length > 0) {
+        path[length] = '\0';
+        return;
+    }
+    if (!strchr(argv0, '/') || !realpath(argv0, path))
+        fail("cannot find the folder it was started from");
+}
+
+// lib/toolchain holds "NAME FULL-PATH" lines, written when our build ran.
+static char *lookup(const char *kit, const char *name)
+{
+    char file[PATH_MAX];
+    snprintf(file, sizeof file, "%s/lib/toolchain", kit);
+    FILE *list = fopen(file, "r");
+    if (!list)
+        return NULL;
+    char line[PATH_MAX + 64];
+    char *found = NULL;
+    size_t name_length = strlen(name);
+    while (!found && fgets(line, sizeof line, list)) {
+        line[strcspn(line, "\r\n")] = '\0';
+        if (strncmp(line, name, name_length) == 0 && line[name_length] == ' ' &&
+            line[name_length + 1] == '/')
+            found = strdup(line + name_length + 1);
+    }
+    fclose(list);
+    return found;
+}
+
+static int runnable(const char *path)
+{
+    struct stat status;
+    return path && stat(path, &status) == 0 && S_ISREG(status.st_mode) && access(path, X_OK) == 0;
+}
+
+static int starts_with(const char *text, const char *prefix)
+{
+    return strncmp(text, prefix, strlen(prefix)) == 0;
+}
+
+// -Ttext=, -Tdata=, -Tbss= and -T*-segment move a section; the rest of -T*
+// names a linker script.
+static int names_script(const char *option)
+{
+    static const char *const moves[] = {"-Ttext", "-Tdata", "-Tbss", "-Trodata-segment",
+                                        "-Tldata-segment"};
+    if (!starts_with(option, "-T"))
+        return starts_with(option, "--script") || starts_with(option, "-dT") ||
+               starts_with(option, "--default-script");
+    for (size_t i = 0; i < sizeof moves / sizeof *moves; ++i)
+        if (starts_with(option, moves[i]))
+            return 0;
+    return 1;
+}
+
+// A link that brings its own start-up code or linker script gets neither of
+// ours: -nostartfiles, -nostdlib, -T, -Wl,-T..., -Xlinker -T.
+static int own_start_up(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const char *arg = argv[i];
+        if (strcmp(arg, "-nostartfiles") == 0 || strcmp(arg, "-nostdlib") == 0 || names_script(arg))
+            return 1;
+        if (strcmp(arg, "-Xlinker") == 0 && i + 1 < argc) {
+            if (names_script(argv[++i]))
+                return 1;
+        } else if (starts_with(arg, "-Wl,")) {
+            char *options = strdup(arg + 4);
+            if (!options)
+                fail("out of memory");
+            int found = 0;
+            for (char *option = strtok(options, ","); option && !found; option = strtok(NULL, ","))
+                found = names_script(option);
+            free(options);
+            if (found)
+                return 1;
+        } else if (strcmp(arg, "-o") == 0 || strcmp(arg, "-x") == 0 || strcmp(arg, "-include") == 0 ||
+                   strcmp(arg, "-isystem") == 0 || strcmp(arg, "-I") == 0 || strcmp(arg, "-L") == 0) {
+            ++i; // its value is not an option
+        }
+    }
+    return 0;
+}
+
+static int compile_only(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (strcmp(argv[i], "-c") == 0)
+            return 1;
+    return 0;
+}
+
+// ccache keeps its cache in the home folder. Without a usable HOME it would
+// fall back to a relative path, inside the project: then take the home from
+// the password database, or do without the cache.
+static int cache_folder_known(void)
+{
+    const char *dir = getenv("CCACHE_DIR");
+    if (dir && dir[0] == '/')
+        return 1;
+    const char *xdg = getenv("XDG_CACHE_HOME");
+    if (xdg && xdg[0] == '/')
+        return 1;
+    const char *home = getenv("HOME");
+    if (home && home[0] == '/')
+        return 1;
+    struct passwd *user = getpwuid(getuid());
+    if (!user || !user->pw_dir || user->pw_dir[0] != '/')
+        return 0;
+    return setenv("HOME", user->pw_dir, 1) == 0;
+}
+
+int main(int argc, char **argv)
+{
+    char self[PATH_MAX];
+    tool = argv[0] && argv[0][0] ? argv[0] : "gcc";
+    find_self(tool, self, sizeof self);
+    char *slash = strrchr(self, '/');
+    tool = slash + 1;
+    *slash = '\0'; // self is now our bin folder
+    char kit[PATH_MAX];
+    if (snprintf(kit, sizeof kit, "%s/..", self) >= (int)sizeof kit)
+        fail("the path of the kit is too long");
+
+    char *target = lookup(kit, tool);
+    if (!runnable(target))
+        missing();
+
+    int compiler = strcmp(tool, "gcc") == 0 || strcmp(tool, "g++") == 0;
+    char **args = calloc((size_t)argc + 8, sizeof *args);
+    if (!args)
+        fail("out of memory");
+    int n = 0;
+    if (compiler) {
+        const char *cache = getenv("VORNAKIT_CCACHE");
+        char *ccache = lookup(kit, "ccache");
+        if (compile_only(argc, argv) && !(cache && strcmp(cache, "0") == 0) && runnable(ccache) &&
+            cache_folder_known())
+            args[n++] = ccache;
+        args[n++] = target;
+        args[n++] = "-mcpu=arm7tdmi";
+        if (asprintf(&args[n++], "-B%s/lib/", kit) < 0 ||
+            asprintf(&args[n++], "-specs=%s/lib/%s", kit,
+                     own_start_up(argc, argv) ? "gba-own.specs" : "gba.specs") < 0 ||
+            asprintf(&args[n++], "-isystem%s/include", kit) < 0)
+            fail("out of memory");
+    } else {
+        args[n++] = target;
+    }
+    for (int i = 1; i < argc; ++i)
+        args[n++] = argv[i];
+    args[n] = NULL;
+
+    execv(args[0], args);
+    if (errno == ENOENT)
+        missing();
+    fprintf(stderr, "%s: cannot run %s: %s\n", tool, args[0], strerror(errno));
+    return 127;
+}
