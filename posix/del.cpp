@@ -9,6 +9,7 @@
 
 #include "builtins.h"
 #include "paths.h"
+#include "wildcard.h"
 
 namespace posix {
 
@@ -41,6 +42,8 @@ int deletematching(const std::string& pattern, streams io)
 {
     std::string folder, name;
     splitpath(pattern, folder, name);
+    if (!folder.empty())
+        folder = tools::existingspelling(folder);
     DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
     struct stat info;
     if (!dir && (stat(folder.empty() ? "." : folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))) {
@@ -59,7 +62,7 @@ int deletematching(const std::string& pattern, streams io)
     std::vector<std::string> matches;
     while (const dirent* entry = readdir(dir)) {
         std::string_view entryname = entry->d_name;
-        if (entryname != "." && entryname != ".." && wildmatch(name, entryname) &&
+        if (entryname != "." && entryname != ".." && tools::wildmatch(name, entryname) &&
             fileorlink(dir, entry))
             matches.emplace_back(entryname);
     }

@@ -11,6 +11,7 @@
 #include "cmdline.h"
 #include "paths.h"
 #include "program.h"
+#include "wildcard.h"
 
 namespace posix {
 
@@ -52,7 +53,7 @@ int runprogram(const command& cmd, streams io)
     }
     warnmissingdrive(name, io);
     // A bare name runs from the current folder, never from a search path.
-    path = existingspelling(path);
+    path = tools::existingspelling(path);
     std::vector<std::string> argv{path.find('/') == std::string::npos ? "./" + path : path};
     for (std::size_t i = 1; i < cmd.words.size(); ++i) {
         const word& arg = cmd.words[i];
@@ -65,12 +66,17 @@ int runprogram(const command& cmd, streams io)
         // The Windows C runtime expands wildcards for the program; a pattern
         // that matches nothing reaches it unchanged.
         std::vector<std::string> matches;
-        if (!arg.quoted && haswildcard(mapped))
-            matches = expandwildcard(mapped);
+        if (!arg.quoted && tools::ispattern(mapped))
+            matches = tools::expandpattern(mapped, tools::entries::filesandfolders);
         if (matches.empty())
             argv.push_back(mapped);
-        else
-            argv.insert(argv.end(), matches.begin(), matches.end());
+        for (std::string& match : matches) {
+            // A file named "-Bx.o" must reach the program as a name, never
+            // as one of its options.
+            if (match[0] == '-')
+                match.insert(0, "./");
+            argv.push_back(std::move(match));
+        }
     }
     return posix::runprogram(name, argv, io.out == nullptr, io.err == nullptr);
 }

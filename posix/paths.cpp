@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <dirent.h>
 #include <limits.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #if defined(__APPLE__)
 #include <mach-o/dyld.h>
@@ -14,8 +12,6 @@
 namespace posix {
 
 namespace {
-
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
 bool executablefolder(std::string& folder)
 {
@@ -48,6 +44,12 @@ bool drivefolder(char drive, std::string& folder, std::string& error)
     char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(drive)));
     std::string variable = std::string("VORNAKIT_DRIVE_") + letter;
     if (const char* value = std::getenv(variable.c_str()); value && *value) {
+        // A relative folder would move with the project folder and run its
+        // programs from there.
+        if (value[0] != '/') {
+            error = variable + " must be an absolute path, not " + value;
+            return false;
+        }
         folder = value;
         return true;
     }
@@ -82,123 +84,11 @@ bool mappath(std::string_view windows, std::string& mapped, std::string& error)
     return true;
 }
 
-namespace {
-
-bool sameignoringcase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
-}
-
-// The one name in `folder` equal to `name` ignoring case, or empty.
-std::string onlyspelling(const std::string& folder, const std::string& name)
-{
-    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir)
-        return {};
-    std::string found;
-    int count = 0;
-    while (const dirent* entry = readdir(dir))
-        if (sameignoringcase(entry->d_name, name) && ++count == 1)
-            found = entry->d_name;
-    closedir(dir);
-    return count == 1 ? found : std::string();
-}
-
-}  // namespace
-
-std::string existingspelling(const std::string& path)
-{
-    struct stat info;
-    if (lstat(path.c_str(), &info) == 0)
-        return path;
-    std::string resolved;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t slash = path.find('/', start);
-        std::size_t stop = slash == std::string::npos ? path.size() : slash;
-        std::string part = path.substr(start, stop - start);
-        std::string candidate = resolved + part;
-        if (!part.empty() && part != "." && part != ".." && lstat(candidate.c_str(), &info) != 0) {
-            std::string spelt = onlyspelling(resolved, part);
-            if (spelt.empty())
-                return path;
-            candidate = resolved + spelt;
-        }
-        resolved = candidate;
-        if (slash == std::string::npos)
-            break;
-        resolved += '/';
-        start = slash + 1;
-    }
-    return resolved;
-}
-
-bool haswildcard(std::string_view text)
-{
-    return text.find_first_of("*?") != std::string_view::npos;
-}
-
-bool wildmatch(std::string_view pattern, std::string_view name)
-{
-    // Iterative match with one backtrack point for the last '*' seen.
-    std::size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
-    while (n < name.size()) {
-        // '*' first: a '*' in the name is matched by it, not taken literally.
-        if (p < pattern.size() && pattern[p] == '*') {
-            star = p++;
-            mark = n;
-        } else if (p < pattern.size() && (pattern[p] == '?' || lower(pattern[p]) == lower(name[n]))) {
-            ++p;
-            ++n;
-        } else if (star != std::string_view::npos) {
-            p = star + 1;
-            n = ++mark;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*')
-        ++p;
-    return p == pattern.size();
-}
-
 void splitpath(const std::string& path, std::string& folder, std::string& name)
 {
     std::size_t slash = path.rfind('/');
     folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     name = slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::vector<std::string> expandwildcard(const std::string& path)
-{
-    std::string folder, pattern;
-    splitpath(path, folder, pattern);
-    std::vector<std::string> names;
-    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir)
-        return names;
-    while (const dirent* entry = readdir(dir)) {
-        std::string_view name = entry->d_name;
-        if (name != "." && name != ".." && wildmatch(pattern, name))
-            names.emplace_back(name);
-    }
-    closedir(dir);
-    // Case-insensitive order, bytes breaking ties, so the order is stable.
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        // As unsigned bytes, like the tie-break: a UTF-8 name sorts after ASCII.
-        auto folded = [](char x, char y) {
-            return static_cast<unsigned char>(lower(x)) < static_cast<unsigned char>(lower(y));
-        };
-        if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), folded))
-            return true;
-        if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), folded))
-            return false;
-        return a < b;
-    });
-    for (std::string& name : names)
-        name = folder + name;
-    return names;
 }
 
 }  // namespace posix

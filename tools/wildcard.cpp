@@ -10,14 +10,47 @@ namespace tools {
 
 namespace {
 
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 std::size_t lastseparator(std::string_view path)
 {
     return path.find_last_of("/\\");
+}
+
+bool sameignoringcase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return foldcase(x) == foldcase(y);
+           });
+}
+
+bool exists(const std::string& path)
+{
+    std::error_code code;
+    return fs::exists(fs::symlink_status(path, code));
+}
+
+// The one name in `folder` ("" for the current one) equal to `name`
+// ignoring case, or empty.
+std::string onlyspelling(const std::string& folder, const std::string& name)
+{
+    std::error_code code;
+    fs::directory_iterator entry(folder.empty() ? fs::path(".") : fs::path(folder), code);
+    std::string found;
+    int count = 0;
+    for (; !code && entry != fs::directory_iterator(); entry.increment(code)) {
+        std::string candidate = entry->path().filename().string();
+        if (sameignoringcase(candidate, name) && ++count == 1)
+            found = std::move(candidate);
+    }
+    return count == 1 ? found : std::string();
+}
+
+bool wanted(const fs::directory_entry& entry, entries kinds)
+{
+    // The entry's own type costs no stat; only a link is followed.
+    std::error_code code;
+    if (entry.is_regular_file(code))
+        return true;
+    return kinds == entries::filesandfolders && entry.is_directory(code);
 }
 
 }  // namespace
@@ -25,14 +58,15 @@ std::size_t lastseparator(std::string_view path)
 bool wildmatch(std::string_view pattern, std::string_view name)
 {
     // Iterative match with one backtrack point: linear in practice and
-    // never recursive, whatever the pattern.
+    // never recursive, whatever the pattern. A '*' in the name is matched by
+    // the pattern's '*', never taken literally.
     std::size_t p = 0, n = 0, star = std::string_view::npos, resume = 0;
     while (n < name.size()) {
         if (p < pattern.size() && pattern[p] == '*') {
             star = p++;
             resume = n;
         } else if (p < pattern.size() &&
-                   (pattern[p] == '?' || lower(pattern[p]) == lower(name[n]))) {
+                   (pattern[p] == '?' || foldcase(pattern[p]) == foldcase(name[n]))) {
             ++p;
             ++n;
         } else if (star != std::string_view::npos) {
@@ -58,27 +92,67 @@ bool ispattern(std::string_view path)
     return lastcomponent(path).find_first_of("*?") != std::string_view::npos;
 }
 
-std::vector<std::string> expandpattern(std::string_view pattern)
+bool namebefore(std::string_view a, std::string_view b)
+{
+    std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        auto x = static_cast<unsigned char>(foldcase(a[i]));
+        auto y = static_cast<unsigned char>(foldcase(b[i]));
+        if (x != y)
+            return x < y;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size();
+    return a < b;
+}
+
+std::string existingspelling(const std::string& path)
+{
+    if (exists(path))
+        return path;
+    std::string resolved;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t slash = path.find('/', start);
+        std::size_t stop = slash == std::string::npos ? path.size() : slash;
+        std::string part = path.substr(start, stop - start);
+        std::string candidate = resolved + part;
+        if (!part.empty() && part != "." && part != ".." && !exists(candidate)) {
+            std::string spelt = onlyspelling(resolved, part);
+            if (spelt.empty())
+                return path;
+            candidate = resolved + spelt;
+        }
+        resolved = std::move(candidate);
+        if (slash == std::string::npos)
+            break;
+        resolved += '/';
+        start = slash + 1;
+    }
+    return resolved;
+}
+
+std::vector<std::string> expandpattern(std::string_view pattern, entries kinds)
 {
     std::size_t separator = lastseparator(pattern);
     std::string folder;
     if (separator != std::string_view::npos) {
         folder = std::string(pattern.substr(0, separator + 1));
         std::replace(folder.begin(), folder.end(), '\\', '/');
+        // "LZ/" finds the folder lz, as a program path would.
+        folder = existingspelling(folder);
     }
     std::string_view namepattern = lastcomponent(pattern);
     std::vector<std::string> names;
     std::error_code code;
-    fs::directory_iterator entries(folder.empty() ? fs::path(".") : fs::path(folder), code);
-    for (; !code && entries != fs::directory_iterator(); entries.increment(code)) {
-        std::error_code ignored;
-        if (!entries->is_regular_file(ignored))
-            continue;
-        std::string name = entries->path().filename().string();
-        if (wildmatch(namepattern, name))
-            names.push_back(name);
+    fs::directory_iterator entry(folder.empty() ? fs::path(".") : fs::path(folder), code);
+    for (; !code && entry != fs::directory_iterator(); entry.increment(code)) {
+        std::string name = entry->path().filename().string();
+        if (wildmatch(namepattern, name) && wanted(*entry, kinds))
+            names.push_back(std::move(name));
     }
-    std::sort(names.begin(), names.end());
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return namebefore(a, b); });
     for (std::string& name : names)
         name = folder + name;
     return names;

@@ -5,12 +5,15 @@
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
 #include "paths.h"
 #include "scratch.h"
+#include "wildcard.h"
 
 namespace {
 
@@ -82,6 +85,20 @@ TEST(DriveFolder, UnmappedDriveNamesTheVariable)
     EXPECT_NE(error.find("VORNAKIT_DRIVE_D"), std::string::npos) << error;
 }
 
+TEST(DriveFolder, RelativeMappingIsAnErrorNamingTheVariable)
+{
+    // Relative to the project folder it would run the project's own files.
+    for (const char* value : {"reldrive", "./drive", "../drive_c"}) {
+        environment env;
+        env.set("VORNAKIT_DRIVE_C", value);
+        std::string folder, error, mapped;
+        EXPECT_FALSE(posix::drivefolder('C', folder, error)) << value;
+        EXPECT_NE(error.find("VORNAKIT_DRIVE_C"), std::string::npos) << error;
+        EXPECT_NE(error.find("absolute"), std::string::npos) << error;
+        EXPECT_FALSE(posix::mappath("C:\\devkitadv\\bin\\gcc", mapped, error)) << mapped;
+    }
+}
+
 std::string resolved(const std::string& path)
 {
     char buffer[PATH_MAX];
@@ -130,7 +147,7 @@ class WildMatch : public ::testing::TestWithParam<matchcase> {};
 TEST_P(WildMatch, Table)
 {
     const matchcase& c = GetParam();
-    EXPECT_EQ(posix::wildmatch(c.pattern, c.name), c.matches)
+    EXPECT_EQ(tools::wildmatch(c.pattern, c.name), c.matches)
         << "pattern " << c.pattern << " name " << c.name;
 }
 
@@ -174,12 +191,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, WildMatch, ::testing::Values(
     matchcase{"*.txt", "\xc3\xa9t\xc3\xa9.txt", true},
     matchcase{"?t?.txt", "\xc3\xa9t\xc3\xa9.txt", false}));
 
-TEST(HasWildcard, StarOrQuestionMark)
+TEST(IsPattern, StarOrQuestionMarkInTheLastPart)
 {
-    EXPECT_TRUE(posix::haswildcard("*.o"));
-    EXPECT_TRUE(posix::haswildcard("a?"));
-    EXPECT_FALSE(posix::haswildcard("main.o"));
-    EXPECT_FALSE(posix::haswildcard(""));
+    EXPECT_TRUE(tools::ispattern("*.o"));
+    EXPECT_TRUE(tools::ispattern("a?"));
+    EXPECT_TRUE(tools::ispattern("lz/*.lz"));
+    EXPECT_FALSE(tools::ispattern("main.o"));
+    EXPECT_FALSE(tools::ispattern(""));
+    EXPECT_FALSE(tools::ispattern("l?/a.lz"));
 }
 
 TEST(SplitPath, FolderKeepsItsSlash)
@@ -196,21 +215,27 @@ TEST(SplitPath, FolderKeepsItsSlash)
     EXPECT_EQ(name, "x");
 }
 
+// As the interpreter expands a program's argument.
+std::vector<std::string> expand(const std::string& pattern)
+{
+    return tools::expandpattern(pattern, tools::entries::filesandfolders);
+}
+
 class ExpandWildcard : public scratch::folder {};
 
 TEST_F(ExpandWildcard, SortsCaseInsensitivelyWithBytesBreakingTies)
 {
     for (const char* name : {"b.o", "A.o", "c.O", "a.o", "B.o", "main.c", "ab.o"})
         scratch::writefile(name, "");
-    EXPECT_EQ(posix::expandwildcard("*.o"),
+    EXPECT_EQ(expand("*.o"),
               (std::vector<std::string>{"A.o", "a.o", "ab.o", "B.o", "b.o", "c.O"}));
 }
 
 TEST_F(ExpandWildcard, NothingMatchedIsEmpty)
 {
     scratch::writefile("main.c", "");
-    EXPECT_TRUE(posix::expandwildcard("*.lz").empty());
-    EXPECT_TRUE(posix::expandwildcard("nosuchfolder/*.lz").empty());
+    EXPECT_TRUE(expand("*.lz").empty());
+    EXPECT_TRUE(expand("nosuchfolder/*.lz").empty());
 }
 
 TEST_F(ExpandWildcard, DotFilesAndFoldersMatchButNotDotEntries)
@@ -218,8 +243,8 @@ TEST_F(ExpandWildcard, DotFilesAndFoldersMatchButNotDotEntries)
     scratch::writefile(".hidden", "");
     scratch::writefile("seen", "");
     ASSERT_EQ(mkdir("sub", 0755), 0);
-    EXPECT_EQ(posix::expandwildcard("*"), (std::vector<std::string>{".hidden", "seen", "sub"}));
-    EXPECT_EQ(posix::expandwildcard(".*"), (std::vector<std::string>{".hidden"}));
+    EXPECT_EQ(expand("*"), (std::vector<std::string>{".hidden", "seen", "sub"}));
+    EXPECT_EQ(expand(".*"), (std::vector<std::string>{".hidden"}));
 }
 
 TEST_F(ExpandWildcard, PatternInASubfolderKeepsTheFolderSpelling)
@@ -227,24 +252,55 @@ TEST_F(ExpandWildcard, PatternInASubfolderKeepsTheFolderSpelling)
     ASSERT_EQ(mkdir("lz", 0755), 0);
     for (const char* name : {"lz/b.lz", "lz/A.LZ", "lz/notes.txt", "top.lz"})
         scratch::writefile(name, "");
-    EXPECT_EQ(posix::expandwildcard("lz/*.lz"), (std::vector<std::string>{"lz/A.LZ", "lz/b.lz"}));
-    EXPECT_EQ(posix::expandwildcard(root + "/lz/?.lz"),
+    EXPECT_EQ(expand("lz/*.lz"), (std::vector<std::string>{"lz/A.LZ", "lz/b.lz"}));
+    EXPECT_EQ(expand(root + "/lz/?.lz"),
               (std::vector<std::string>{root + "/lz/A.LZ", root + "/lz/b.lz"}));
+}
+
+TEST_F(ExpandWildcard, FolderPartInAnyLetterCase)
+{
+    ASSERT_EQ(mkdir("lz", 0755), 0);
+    ASSERT_EQ(mkdir("lz/Sub", 0755), 0);
+    scratch::writefile("lz/a.lz", "");
+    scratch::writefile("lz/Sub/b.lz", "");
+    EXPECT_EQ(expand("LZ/*.lz"), (std::vector<std::string>{"lz/a.lz"}));
+    EXPECT_EQ(expand("Lz/SUB/*.LZ"), (std::vector<std::string>{"lz/Sub/b.lz"}));
+    EXPECT_EQ(expand(root + "/LZ/*.lz"), (std::vector<std::string>{root + "/lz/a.lz"}));
+    // What the tools pack: files only, with the folder found the same way.
+    EXPECT_EQ(tools::expandpattern("LZ\\*"), (std::vector<std::string>{"lz/a.lz"}));
+}
+
+TEST_F(ExpandWildcard, PipesSocketsAndDevicesNeverMatch)
+{
+    scratch::writefile("real.o", "");
+    ASSERT_EQ(mkfifo("stale.o", 0644), 0);
+    ASSERT_EQ(symlink("/dev/null", "null.o"), 0);
+    ASSERT_EQ(symlink("stale.o", "tofifo.o"), 0);
+    ASSERT_EQ(symlink("real.o", "toreal.o"), 0);
+    int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s/sock.o", root.c_str());
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << root;
+    close(sock);
+    EXPECT_EQ(expand("*.o"), (std::vector<std::string>{"real.o", "toreal.o"}));
+    EXPECT_EQ(tools::expandpattern("*.o"), (std::vector<std::string>{"real.o", "toreal.o"}));
 }
 
 TEST_F(ExpandWildcard, WildcardOnlyInTheLastPart)
 {
     ASSERT_EQ(mkdir("lz", 0755), 0);
     scratch::writefile("lz/a.lz", "");
-    EXPECT_TRUE(posix::expandwildcard("l*/a.lz").empty());
-    EXPECT_TRUE(posix::expandwildcard("l?/*.lz").empty());
+    EXPECT_TRUE(expand("l*/a.lz").empty());
+    EXPECT_TRUE(expand("l?/*.lz").empty());
 }
 
 TEST_F(ExpandWildcard, NamesWithBlanksAndSpecials)
 {
     for (const char* name : {"a b.o", "$x.o", "semi;colon.o", "\xc3\xa9.o", "q?.txt"})
         scratch::writefile(name, "");
-    EXPECT_EQ(posix::expandwildcard("*.o"),
+    EXPECT_EQ(expand("*.o"),
               (std::vector<std::string>{"$x.o", "a b.o", "semi;colon.o", "\xc3\xa9.o"}));
 }
 
@@ -271,7 +327,7 @@ TEST_F(ExistingSpelling, FindsEachPartInAnyCaseWhenOnlyOneFits)
         {"lz/nothing", "lz/nothing"},        // none fits: unchanged
     };
     for (const auto& c : cases)
-        EXPECT_EQ(posix::existingspelling(c.asked), c.found) << c.asked;
+        EXPECT_EQ(tools::existingspelling(c.asked), c.found) << c.asked;
     std::string absolute = root + "/lz/tools/gbfs";
-    EXPECT_EQ(posix::existingspelling(absolute), root + "/LZ/Tools/GBFS");
+    EXPECT_EQ(tools::existingspelling(absolute), root + "/LZ/Tools/GBFS");
 }
