@@ -1,10 +1,10 @@
 #include "stages.h"
 
 #include <cstdio>
-#include <sys/stat.h>
 
 #include "commands.h"
 #include "console.h"
+#include "platform.h"
 
 namespace {
 
@@ -24,23 +24,10 @@ bool runstage(const char* heading, const char* line, const char* successline,
     return true;
 }
 
-// Opens the probe file for reading. A directory or anything else that is
-// not a regular file counts as not openable: on POSIX fopen would accept
-// a directory.
-std::FILE* openprobe(const char* name)
-{
-    std::FILE* file = std::fopen(name, "r");
-    struct stat info;
-    if (file && (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode))) {
-        std::fclose(file);
-        file = nullptr;
-    }
-    return file;
-}
-
 void report(const char* probe, const char* missing, const char* present)
 {
-    std::FILE* file = probe ? openprobe(probe) : nullptr;
+    // Only a regular file that opens, without waiting, counts as there.
+    std::FILE* file = probe ? platform::openprobe(probe) : nullptr;
     setcolor(color::diagnostic);
     messageline(file ? present : missing);
     setcolor(color::failurepause);
