@@ -14,6 +14,89 @@ extern char** environ;
 
 namespace posix {
 
+namespace {
+
+// Signals that end a build: while a program runs they go to its whole
+// process group (gcc, collect2, ld alike), we wait for it, then end as the
+// signal would. Ctrl-C on a terminal reaches that group directly.
+const int forwarded[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr std::size_t forwardedcount = sizeof forwarded / sizeof *forwarded;
+
+volatile sig_atomic_t runninggroup = 0;
+volatile sig_atomic_t received = 0;
+volatile sig_atomic_t continued = 0;
+
+void forward(int signal)
+{
+    int error = errno;
+    received = signal;
+    if (runninggroup > 0)
+        kill(-runninggroup, signal);
+    errno = error;
+}
+
+void notecontinue(int) { continued = continued + 1; }
+
+// The terminal whose foreground group is ours, among fds 0-2, or -1.
+int foregroundterminal()
+{
+    pid_t ours = getpgrp();
+    for (int fd = 0; fd <= 2; ++fd)
+        if (isatty(fd) && tcgetpgrp(fd) == ours)
+            return fd;
+    return -1;
+}
+
+// tcsetpgrp from a background group would stop us with SIGTTOU.
+void giveterminal(int terminal, pid_t group)
+{
+    sigset_t ttou, previous;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, &previous);
+    tcsetpgrp(terminal, group);
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+// Waits for the child's group leader, following it through stops: Ctrl-Z
+// stops the child's group, and we stop ours too, as the terminal would have;
+// once continued we hand the terminal back and continue the child.
+bool waitfor(pid_t child, int terminal, int& status)
+{
+    for (;;) {
+        if (waitpid(child, &status, WUNTRACED) < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (!WIFSTOPPED(status))
+            return true;
+        int stop = WSTOPSIG(status);
+        if (stop != SIGTSTP && stop != SIGTTIN && stop != SIGTTOU)
+            continue;  // stopped by someone else's SIGSTOP: theirs to continue
+        if (terminal >= 0 && (stop == SIGTTIN || stop == SIGTTOU) && tcgetpgrp(terminal) != child) {
+            // It used the terminal before we handed it over.
+            giveterminal(terminal, child);
+            kill(-child, SIGCONT);
+            continue;
+        }
+        if (terminal >= 0)
+            giveterminal(terminal, getpgrp());
+        sig_atomic_t before = continued;
+        kill(0, stop);
+        if (continued == before) {
+            // Our group was not stopped (an orphaned group never is):
+            // nobody could continue it, so do what the kernel does there.
+            kill(-child, SIGHUP);
+        }
+        if (terminal >= 0)
+            giveterminal(terminal, child);
+        kill(-child, SIGCONT);
+    }
+}
+
+}  // namespace
+
 int runprogram(const std::string& shown, const std::vector<std::string>& argv, bool quietout,
                bool quieterr)
 {
@@ -49,26 +132,83 @@ int runprogram(const std::string& shown, const std::vector<std::string>& argv, b
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
+    // Its own process group, so a signal can end everything it starts; and
+    // the terminal, when it is ours, so it reads, writes and gets Ctrl-C as
+    // if we were not there.
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP |
+                                              POSIX_SPAWN_SETSIGMASK);
 
     std::vector<char*> args;
     for (const std::string& arg : argv)
         args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
 
+    // Held back until the child's group is known, so none is lost between.
+    sigset_t held, original;
+    sigemptyset(&held);
+    for (int signal : forwarded)
+        sigaddset(&held, signal);
+    sigaddset(&held, SIGCONT);
+    sigprocmask(SIG_BLOCK, &held, &original);
+    posix_spawnattr_setsigmask(&attributes, &original);
+    struct sigaction handler = {}, previous[forwardedcount], previouscontinue;
+    sigemptyset(&handler.sa_mask);
+    handler.sa_handler = forward;
+    for (std::size_t i = 0; i < forwardedcount; ++i) {
+        sigaction(forwarded[i], nullptr, &previous[i]);
+        // An ignored signal (nohup) stays ignored, for us and the child.
+        if (previous[i].sa_handler != SIG_IGN)
+            sigaction(forwarded[i], &handler, nullptr);
+    }
+    handler.sa_handler = notecontinue;
+    sigaction(SIGCONT, &handler, &previouscontinue);
+    received = 0;
+
     pid_t child;
     int error = posix_spawn(&child, path.c_str(), &actions, &attributes, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
+    int terminal = -1;
+    if (error == 0) {
+        runninggroup = child;
+        terminal = foregroundterminal();
+        if (terminal >= 0)
+            giveterminal(terminal, child);
+    }
+    sigprocmask(SIG_SETMASK, &original, nullptr);
+    int status = 0;
+    bool waited = error == 0 && waitfor(child, terminal, status);
+
+    sigprocmask(SIG_BLOCK, &held, nullptr);
+    runninggroup = 0;
+    if (terminal >= 0)
+        giveterminal(terminal, getpgrp());
+    for (std::size_t i = 0; i < forwardedcount; ++i)
+        sigaction(forwarded[i], &previous[i], nullptr);
+    sigaction(SIGCONT, &previouscontinue, nullptr);
+    sigprocmask(SIG_SETMASK, &original, nullptr);
+
+    // A signal that ended the build: the program was ended by it, so are we.
+    // Ctrl-C or Ctrl-\\ typed on the terminal went to the program alone.
+    int ending = received;
+    if (!ending && waited && terminal >= 0 && WIFSIGNALED(status) &&
+        (WTERMSIG(status) == SIGINT || WTERMSIG(status) == SIGQUIT))
+        ending = WTERMSIG(status);
+    if (ending) {
+        std::fflush(nullptr);
+        std::signal(ending, SIG_DFL);
+        raise(ending);
+    }
+
     if (error != 0) {
         if (err)
             std::fprintf(err, "cannot run %s: %s\n", shown.c_str(), std::strerror(error));
         return error == ENOENT ? 9009 : 1;
     }
-    int status;
-    while (waitpid(child, &status, 0) < 0)
-        if (errno != EINTR)
-            return 1;
+    if (!waited)
+        return 1;
     if (WIFSIGNALED(status)) {
         if (err)
             std::fprintf(err, "%s was ended by signal %d (%s)\n", shown.c_str(),
