@@ -1,7 +1,10 @@
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +12,7 @@
 
 #include "builtins.h"
 #include "paths.h"
+#include "wildcard.h"
 
 namespace posix {
 
@@ -101,21 +105,108 @@ void copyinkernel(int from, int to)
 #endif
 }
 
+// Only the fallback path needs a buffer, and it is large: made when first
+// needed, and left unfilled.
+struct buffer {
+    std::unique_ptr<char[]> data;
+    static constexpr std::size_t size = 1 << 20;
+};
+
 // Appends one whole source to the target; false with errno set on failure.
-bool append(int from, int to, std::vector<char>& buffer)
+bool append(int from, int to, buffer& spare)
 {
     copyinkernel(from, to);
     for (;;) {
-        ssize_t got = read(from, buffer.data(), buffer.size());
+        // What the kernel left, usually nothing: a small read tells.
+        char small[256];
+        char* data = spare.data ? spare.data.get() : small;
+        std::size_t size = spare.data ? buffer::size : sizeof small;
+        ssize_t got = read(from, data, size);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
             return false;
         if (got == 0)
             return true;
-        if (!writeall(to, buffer.data(), static_cast<std::size_t>(got)))
+        if (!writeall(to, data, static_cast<std::size_t>(got)))
             return false;
+        if (!spare.data)
+            spare.data.reset(new char[buffer::size]);
     }
+}
+
+// The temporary a copy is writing, removed if a signal ends us meanwhile;
+// a fixed array, as a signal handler may only read what is already there.
+char temporarypath[PATH_MAX];
+volatile sig_atomic_t temporaryopen = 0;
+const int endingsignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr std::size_t endingcount = sizeof endingsignals / sizeof *endingsignals;
+struct sigaction previousactions[endingcount];
+
+void removeandreraise(int signal)
+{
+    if (temporaryopen)
+        unlink(temporarypath);
+    for (std::size_t i = 0; i < endingcount; ++i)
+        sigaction(endingsignals[i], &previousactions[i], nullptr);
+    raise(signal);
+}
+
+sigset_t endingset()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : endingsignals)
+        sigaddset(&set, signal);
+    return set;
+}
+
+// Creates the temporary exclusively, with the signals that would end us
+// held back until the handler knows its name.
+int createtemporary(const std::string& pattern)
+{
+    if (pattern.size() >= sizeof temporarypath) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    sigset_t ending = endingset(), original;
+    sigprocmask(SIG_BLOCK, &ending, &original);
+    std::memcpy(temporarypath, pattern.c_str(), pattern.size() + 1);
+    int fd = mkstemp(temporarypath);
+    int why = errno;
+    if (fd >= 0) {
+        struct sigaction handler = {};
+        handler.sa_handler = removeandreraise;
+        sigemptyset(&handler.sa_mask);
+        for (std::size_t i = 0; i < endingcount; ++i) {
+            sigaction(endingsignals[i], nullptr, &previousactions[i]);
+            // An ignored signal (nohup) stays ignored.
+            if (previousactions[i].sa_handler != SIG_IGN)
+                sigaction(endingsignals[i], &handler, nullptr);
+        }
+        temporaryopen = 1;
+    }
+    sigprocmask(SIG_SETMASK, &original, nullptr);
+    errno = why;
+    return fd;
+}
+
+// Renames the temporary over the target, or removes it; either way the
+// handler is done. Returns errno's value of a failed rename, or 0.
+int finishtemporary(const std::string& target, bool keep)
+{
+    sigset_t ending = endingset(), original;
+    sigprocmask(SIG_BLOCK, &ending, &original);
+    int why = 0;
+    if (keep && rename(temporarypath, target.c_str()) != 0)
+        why = errno;
+    if (!keep || why != 0)
+        unlink(temporarypath);
+    temporaryopen = 0;
+    for (std::size_t i = 0; i < endingcount; ++i)
+        sigaction(endingsignals[i], &previousactions[i], nullptr);
+    sigprocmask(SIG_SETMASK, &original, nullptr);
+    return why;
 }
 
 mode_t creationmode()
@@ -159,7 +250,7 @@ int copy(const std::vector<std::string>& args, streams io)
             closeall(sources);
             return fail("copy: " + error + ": " + name);
         }
-        path = existingspelling(path);
+        path = tools::existingspelling(path);
         // Non-blocking, so a named pipe is refused instead of waiting for a writer.
         source.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         struct stat info = {};
@@ -191,17 +282,16 @@ int copy(const std::vector<std::string>& args, streams io)
     // failure (a full disk, say) never leaves a partial target.
     std::string folder, base;
     splitpath(target, folder, base);
-    std::string temporary = folder + "." + base + ".XXXXXX";
-    int out = mkstemp(temporary.data());
+    int out = createtemporary(folder + "." + base + ".XXXXXX");
     if (out < 0) {
         int why = errno;
         closeall(sources);
         return fail("copy: cannot create target: " + targetname + ": " + std::strerror(why));
     }
-    std::vector<char> buffer(1 << 20);
+    buffer spare;
     int why = 0;
     for (const openfile& source : sources)
-        if (!append(source.fd, out, buffer)) {
+        if (!append(source.fd, out, spare)) {
             why = errno;
             break;
         }
@@ -210,10 +300,10 @@ int copy(const std::vector<std::string>& args, streams io)
         why = errno;
     if (close(out) != 0 && why == 0)
         why = errno;
-    if (why == 0 && rename(temporary.c_str(), target.c_str()) != 0)
-        why = errno;
+    int renamed = finishtemporary(target, why == 0);
+    if (why == 0)
+        why = renamed;
     if (why != 0) {
-        unlink(temporary.c_str());
         return fail("copy: cannot write target: " + targetname + ": " + std::strerror(why));
     }
     if (io.out)
