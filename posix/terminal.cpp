@@ -1,6 +1,7 @@
 // pause and cls: the two built-ins that talk to the terminal itself.
 #include <cerrno>
 #include <csignal>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -12,9 +13,33 @@ namespace posix {
 namespace {
 
 termios saved, rawmode;
-const int restoresignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
-constexpr std::size_t stopindex = 4;
-struct sigaction previous[sizeof restoresignals / sizeof *restoresignals];
+// Every signal whose default ends us puts the terminal back first; Ctrl-Z
+// gives it back while we are stopped.
+const int restoresignals[] = {
+    SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+    SIGXCPU, SIGXFSZ, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGSYS, SIGTRAP,
+#if defined(SIGPWR)
+    SIGPWR,
+#endif
+#if defined(SIGSTKFLT)
+    SIGSTKFLT,
+#endif
+#if defined(__linux__)
+    SIGPOLL,
+#endif
+};
+constexpr std::size_t fixedcount = sizeof restoresignals / sizeof *restoresignals;
+struct sigaction previous[NSIG];
+bool handled[NSIG];
+
+void restorehandlers()
+{
+    for (int signal = 1; signal < NSIG; ++signal)
+        if (handled[signal]) {
+            sigaction(signal, &previous[signal], nullptr);
+            handled[signal] = false;
+        }
+}
 
 // Ctrl-Z: stop with the terminal as we found it, and once continued (fg)
 // take the key raw again.
@@ -22,7 +47,7 @@ void stopandresume()
 {
     int error = errno;
     struct sigaction ours;
-    sigaction(SIGTSTP, &previous[stopindex], &ours);
+    sigaction(SIGTSTP, &previous[SIGTSTP], &ours);
     sigset_t stop;
     sigemptyset(&stop);
     sigaddset(&stop, SIGTSTP);
@@ -42,15 +67,69 @@ void restoreandreraise(int signal)
         stopandresume();
         return;
     }
-    for (std::size_t i = 0; i < sizeof restoresignals / sizeof *restoresignals; ++i)
-        sigaction(restoresignals[i], &previous[i], nullptr);
+    restorehandlers();
     raise(signal);
 }
 
-void readonebyte()
+void install(int signal, const struct sigaction& handler)
 {
-    char key;
-    while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+    struct sigaction current;
+    // One that is ignored (nohup) cannot end us: leave it so.
+    if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
+        return;
+    previous[signal] = current;
+    handled[signal] = sigaction(signal, &handler, nullptr) == 0;
+}
+
+// One byte, waiting for it even when the descriptor does not block (a
+// terminal left non-blocking by another program). False at end of input.
+bool readbyte(char& byte, int timeout)
+{
+    for (;;) {
+        ssize_t got = read(STDIN_FILENO, &byte, 1);
+        if (got >= 0)
+            return got == 1;
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            return false;
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        int ready = poll(&input, 1, timeout);
+        if (ready == 0)
+            return false;
+        if (ready < 0 && errno != EINTR)
+            return false;
+    }
+}
+
+// The rest of a byte that arrived at once: an arrow or a function key
+// sends several in one go.
+bool following(char& byte)
+{
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    return poll(&input, 1, 50) > 0 && readbyte(byte, 0);
+}
+
+// An escape sequence is one key: read it all, so none of it reaches the
+// shell after us. CSI ends at a byte in @..~, SS3 after one more byte, and
+// the Linux console sends F1-F5 as ESC [ [ x.
+void readrestofkey(char first)
+{
+    char byte;
+    if (first != '\x1b' || !following(byte))
+        return;
+    if (byte == 'O') {
+        following(byte);
+    } else if (byte == '[') {
+        if (!following(byte))
+            return;
+        if (byte == '[') {
+            following(byte);
+            return;
+        }
+        while (!(byte >= 0x40 && byte <= 0x7E))
+            if (!following(byte))
+                return;
     }
 }
 
@@ -63,8 +142,12 @@ bool enterraw()
     struct sigaction handler = {};
     handler.sa_handler = restoreandreraise;
     sigemptyset(&handler.sa_mask);
-    for (std::size_t i = 0; i < sizeof restoresignals / sizeof *restoresignals; ++i)
-        sigaction(restoresignals[i], &handler, &previous[i]);
+    for (std::size_t i = 0; i < fixedcount; ++i)
+        install(restoresignals[i], handler);
+#if defined(SIGRTMIN)
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+        install(signal, handler);
+#endif
     rawmode = saved;
     rawmode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     rawmode.c_cc[VMIN] = 1;
@@ -76,8 +159,7 @@ bool enterraw()
 void leaveraw()
 {
     tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-    for (std::size_t i = 0; i < sizeof restoresignals / sizeof *restoresignals; ++i)
-        sigaction(restoresignals[i], &previous[i], nullptr);
+    restorehandlers();
 }
 
 }  // namespace
@@ -89,7 +171,10 @@ int pause(streams io)
         std::fputs("Press any key to continue . . . ", io.out);
         std::fflush(io.out);
     }
-    readonebyte();  // without a terminal: one byte, or end of input
+    // Without a terminal: one byte, or end of input.
+    char key;
+    if (readbyte(key, -1) && raw)
+        readrestofkey(key);
     if (raw)
         leaveraw();
     if (io.out) {
