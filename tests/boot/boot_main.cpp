@@ -1,6 +1,8 @@
-// vornakit-boot-test archive ROM ASSETS | multisource ROM | devkit ROM
+// vornakit-boot-test archive ROM ASSETS | KIND ROM
+// KIND: multisource, legacy, handmade, multiboot, devkit.
 // Boots a cartridge in libmgba, runs it for a few hundred frames and checks
 // what the game reports in its EWRAM record, what it shows, and its header.
+#include <cmath>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -120,9 +122,129 @@ void check_devkit(Emulator& gba, Checks& checks)
         checks.expect((passed >> bit & 1) != 0, std::string("start-up check failed: ") + names[bit]);
 }
 
+// Top byte of an address: 0x02 EWRAM, 0x03 IWRAM, 0x08 ROM.
+unsigned region(std::uint32_t address)
+{
+    return address >> 24;
+}
+
+// The old-era demo: frames and timer ticks counted by its interrupt handlers
+// through IntrTable, BIOS waits, code in IWRAM and in EWRAM overlays, strcmpi.
+void check_legacy(Emulator& gba, Checks& checks)
+{
+    const std::uint32_t sky = screen_colour(12 | 20 << 5 | 31 << 10);   // SKY_COLOUR
+    const std::uint32_t wall = screen_colour(24 | 6 << 5 | 2 << 10);    // WALL_COLOUR
+    const std::uint32_t floor = screen_colour(6 | 18 << 5 | 6 << 10);   // FLOOR_COLOUR
+    const std::uint32_t ball = screen_colour(31 | 31 << 5 | 0 << 10);   // BALL_COLOUR
+
+    checks.expect_equal(gba.read32(record), 0x314C4B56, "record magic VKL1");
+    checks.expect_equal(gba.read32(record + 4), 1, "status (1: level shown, interrupts on)");
+    std::uint32_t vblanks = gba.read32(record + 8), ticks = gba.read32(record + 12);
+    std::uint32_t turns = gba.read32(record + 16);
+    checks.expect(vblanks >= frames - 10 && vblanks <= frames,
+                  "V-blank handler ran once a frame: " + std::to_string(vblanks) + " in " +
+                      std::to_string(frames) + " frames");
+    // Timer 2 ticks every 262144 cycles, a frame lasts 280896.
+    checks.expect(std::abs(double(ticks) - vblanks * 280896.0 / 262144.0) <= 2.0,
+                  "timer 2's handler ran 64 times a second: " + std::to_string(ticks) + " ticks in " +
+                      std::to_string(vblanks) + " frames");
+    checks.expect(turns + 1 >= vblanks && turns <= vblanks,
+                  "VBlankIntrWait returned once a frame: " + std::to_string(turns) + " turns in " +
+                      std::to_string(vblanks) + " frames");
+
+    checks.expect_equal(gba.read32(record + 20), 500, "vector_length(300, 400)");
+    checks.expect_equal(region(gba.read32(record + 24)), 0x03, "vector_length ran from IWRAM (top byte)");
+    std::uint32_t slot = gba.read32(record + 44);
+    checks.expect_equal(region(slot), 0x02, "the EWRAM overlay slot is in EWRAM (top byte)");
+    checks.expect_equal(gba.read32(record + 28), 338350, "overlay 0: sum of squares 1..100");
+    checks.expect_equal(gba.read32(record + 36), 832040, "overlay 1: Fibonacci number 30");
+    for (std::uint32_t at : {record + 32, record + 40})
+        checks.expect(gba.read32(at) - slot < 0x100,
+                      "an overlay ran from the shared slot 0x" + Checks::hex(slot) + ": pc 0x" +
+                          Checks::hex(gba.read32(at)));
+    checks.expect_equal(gba.read32(record + 48), 1, "strcmpi found LEVEL1 as Level1");
+    checks.expect_equal(gba.read32(record + 52), 0xF, "strcmpi results (one bit per case)");
+    checks.expect(gba.read32(record + 56) > 0, "the tune played notes");
+
+    checks.expect_equal(gba.read16(0x04000000), 0x1140, "DISPCNT: mode 0, BG0, sprites, 1D tiles");
+    checks.expect_equal(gba.pixel(4, 4), wall, "wall at the top-left corner");
+    checks.expect_equal(gba.pixel(100, 20), sky, "sky under the top wall");
+    checks.expect_equal(gba.pixel(60, 140), floor, "floor at the bottom");
+    checks.expect_equal(gba.pixel(120, 80), ball, "ball at the centre of the screen");
+
+    gba.run_frames(7);
+    checks.expect_equal(gba.read32(record + 8) - vblanks, 7, "V-blanks counted in 7 more frames");
+    checks.expect_equal(gba.read32(record + 16) - turns, 7, "main loop turns in 7 more frames");
+    std::uint32_t more = gba.read32(record + 12) - ticks;
+    checks.expect(more == 7 || more == 8, "timer ticks in 7 more frames: " + std::to_string(more));
+}
+
+// The hand-built case: its own crt0.s (with its own interrupt handler) and
+// lnkscript, thumb code calling fast.iwram.c's ARM code in IWRAM, mode 3.
+void check_handmade(Emulator& gba, Checks& checks)
+{
+    const std::uint32_t backdrop = screen_colour(4 | 4 << 5 | 16 << 10);
+    const std::uint32_t orange = screen_colour(31 | 16 << 5 | 0 << 10);
+    const std::uint32_t green = screen_colour(0 | 24 << 5 | 8 << 10);
+
+    checks.expect_equal(gba.read32(record), 0x31484B56, "record magic VKH1");
+    checks.expect_equal(gba.read32(record + 4), 1, "status (1: drawn, interrupts on)");
+    std::uint32_t vblanks = gba.read32(record + 8), turns = gba.read32(record + 12);
+    checks.expect(vblanks >= frames - 10 && vblanks <= frames,
+                  "crt0.s's handler counted a V-blank a frame: " + std::to_string(vblanks));
+    checks.expect_equal(gba.read32(record + 16), 0x600DDA7A, ".data copied from ROM by crt0.s");
+    checks.expect_equal(region(gba.read32(record + 20)), 0x03, "fill_rect ran from IWRAM (top byte)");
+    checks.expect_equal(gba.read32(record + 24), 240 * 160 + 2 * 64 * 48, "pixels fill_rect wrote");
+
+    struct Point {
+        unsigned x, y;
+        std::uint32_t colour;
+        const char* what;
+    };
+    for (const Point& p : {Point{8, 8, backdrop, "backdrop"}, Point{15, 15, backdrop, "backdrop"},
+                           Point{16, 16, orange, "orange box"}, Point{79, 63, orange, "orange box"},
+                           Point{80, 64, backdrop, "backdrop"}, Point{160, 96, green, "green box"},
+                           Point{223, 143, green, "green box"}, Point{224, 144, backdrop, "backdrop"}})
+        checks.expect_equal(gba.pixel(p.x, p.y), p.colour,
+                            std::string(p.what) + " at (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")");
+
+    gba.run_frames(7);
+    checks.expect_equal(gba.read32(record + 8) - vblanks, 7, "V-blanks counted in 7 more frames");
+    checks.expect_equal(gba.read32(record + 12) - turns, 7, "main loop turns in 7 more frames");
+}
+
+// A game defining __gba_multiboot, started from the cartridge: the start-up
+// code copies it to EWRAM and it runs there.
+void check_multiboot(Emulator& gba, const std::vector<unsigned char>& rom, Checks& checks)
+{
+    checks.expect_equal(gba.read32(record), 0x31424B56, "record magic VKB1");
+    checks.expect_equal(gba.read32(record + 4), 1, "status (1: drawn)");
+    checks.expect_equal(region(gba.read32(record + 8)), 0x02, "main's pc (top byte)");
+    checks.expect_equal(region(gba.read32(record + 12)), 0x02, "main's address (top byte)");
+    checks.expect_equal(region(gba.read32(record + 16)), 0x02, "a constant table's address (top byte)");
+    // Booted as a cartridge, not loaded into EWRAM by the emulator: the image
+    // is in ROM, and its copy in EWRAM.
+    unsigned rom_differs = 0, copy_differs = 0;
+    for (std::uint32_t at = 0; at + 4 <= 0xC0; at += 4) {
+        std::uint32_t word = rom[at] | rom[at + 1] << 8 | rom[at + 2] << 16 | std::uint32_t(rom[at + 3]) << 24;
+        rom_differs += gba.read32(0x08000000 + at) != word;
+        copy_differs += gba.read32(0x02000000 + at) != word;
+    }
+    checks.expect(rom_differs == 0, "the cartridge's header is at 0x08000000 (booted from the cartridge)");
+    checks.expect(copy_differs == 0, "the cartridge's header was copied to 0x02000000");
+
+    static const std::uint32_t stripes[4] = {
+        screen_colour(31 | 0 << 5 | 0 << 10), screen_colour(0 | 31 << 5 | 0 << 10),
+        screen_colour(0 | 0 << 5 | 31 << 10), screen_colour(31 | 31 << 5 | 31 << 10)};
+    for (unsigned i = 0; i < 4; ++i)
+        for (unsigned x : {i * 60, i * 60 + 59})
+            checks.expect_equal(gba.pixel(x, 80), stripes[i], "stripe " + std::to_string(i) + " at x " + std::to_string(x));
+}
+
 int usage()
 {
-    std::cerr << "usage: vornakit-boot-test archive ROM ASSETS | multisource ROM | devkit ROM\n";
+    std::cerr << "usage: vornakit-boot-test archive ROM ASSETS | "
+                 "multisource|legacy|handmade|multiboot|devkit ROM\n";
     return 2;
 }
 
@@ -144,6 +266,12 @@ int main(int argc, char** argv)
             check_archive(gba, argv[3], checks);
         else if (kind == "multisource")
             check_multisource(gba, checks);
+        else if (kind == "legacy")
+            check_legacy(gba, checks);
+        else if (kind == "handmade")
+            check_handmade(gba, checks);
+        else if (kind == "multiboot")
+            check_multiboot(gba, read_file(rom), checks);
         else if (kind == "devkit")
             check_devkit(gba, checks);
         else

@@ -1,12 +1,15 @@
 #include "emulator.h"
 
 #include <cstdarg>
+#include <fcntl.h>
 #include <stdexcept>
 
 extern "C" {
+#include <mgba-util/vfs.h>
 #include <mgba/core/config.h>
 #include <mgba/core/core.h>
 #include <mgba/core/log.h>
+#include <mgba/internal/gba/gba.h>
 }
 
 namespace {
@@ -14,6 +17,24 @@ namespace {
 // libmgba logs every unusual access by default; tests only want their verdict.
 void quiet(mLogger*, int, mLogLevel, const char*, va_list) {}
 mLogger quiet_logger = {quiet, nullptr};
+
+// A cartridge in the slot, as on the console. mCoreLoadFile would take a
+// small image whose code is linked for EWRAM for a multiboot download and
+// start it in EWRAM with no cartridge at all: a multiboot game's own copy from
+// ROM would never run.
+bool load_cartridge(mCore* core, const std::string& rom)
+{
+    if (core->platform(core) != mPLATFORM_GBA)
+        return mCoreLoadFile(core, rom.c_str());
+    VFile* file = VFileOpen(rom.c_str(), O_RDONLY);
+    if (!file)
+        return false;
+    if (!GBALoadROM(static_cast<GBA*>(core->board), file)) {
+        file->close(file);
+        return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -32,7 +53,7 @@ Emulator::Emulator(const std::string& rom)
     core_->desiredVideoDimensions(core_, &width_, &height_);
     frame_.assign(std::size_t(width_) * height_, 0);
     core_->setVideoBuffer(core_, frame_.data(), width_);
-    if (!mCoreLoadFile(core_, rom.c_str())) {
+    if (!load_cartridge(core_, rom)) {
         mCoreConfigDeinit(&core_->config);
         core_->deinit(core_);
         core_ = nullptr;
