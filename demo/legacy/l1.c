@@ -1,8 +1,7 @@
 // The levels, found by name whatever its case, as the level select typed it.
-#include "game.h"
+#include <string.h> // strcmpi: DevKit Advance's C library had it
 
-// The C library of the time had it; it is not in today's string.h.
-int strcmpi(const char *a, const char *b);
+#include "game.h"
 
 static const char *const level1[20] = {
     "##############################",
