@@ -1,4 +1,3 @@
-cmake_minimum_required(VERSION 3.20)
 # Builds the fixture SOURCES ('|'-separated) with drive C's toolchain KIT in
 # FOLDER and boots it with BOOT; the fixture checks itself. ABSENT ('|'-
 # separated) names symbols the link must not contain: what a game that does

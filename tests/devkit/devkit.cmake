@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.20)
 # Shared by this suite's scripts: build a fixture with drive C's toolchain KIT
 # as a project of that era would, run the kit's tools, read nm's output.
 
