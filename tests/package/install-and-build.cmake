@@ -1,0 +1,87 @@
+# cmake -DBUILD=<build tree> -DPREFIX=<dir> -DWORK=<dir> [-DBOOT=<package-boot-colour>]
+#       -P install-and-build.cmake
+# Installs the build tree into PREFIX with --strip and checks what landed
+# there; then copies each installed starting project into WORK and builds it
+# with the installed program, which must find the installed drive C by
+# itself. BOOT, when given, checks that each cartridge shows its backdrop, and
+# that the archive project without its data file shows red instead.
+file(REMOVE_RECURSE ${PREFIX} ${WORK})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX} --strip
+  RESULT_VARIABLE status OUTPUT_QUIET)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cmake --install ${BUILD} --prefix ${PREFIX} --strip failed: ${status}")
+endif()
+
+set(problems)
+set(share ${PREFIX}/share/vornakit)
+set(programs vornakit vornakit-multisource gbafix gbfs padbin gbalz)
+set(executables)
+foreach(program ${programs})
+  list(APPEND executables ${PREFIX}/bin/${program})
+  if(NOT EXISTS ${PREFIX}/share/man/man1/${program}.1)
+    list(APPEND problems "no man page ${program}.1")
+  endif()
+endforeach()
+list(APPEND executables ${share}/drive_c/devkitadv/tools/gbafix
+  ${share}/new-project/archive/lz/tools/gbfs ${share}/new-project/archive/lz/tools/padbin)
+foreach(file ${executables})
+  if(NOT EXISTS ${file})
+    list(APPEND problems "not installed: ${file}")
+    continue()
+  endif()
+  # A stripped ELF file has no .symtab section, so no such name in it.
+  file(STRINGS ${file} symtab REGEX "^\\.symtab$")
+  if(symtab)
+    list(APPEND problems "not stripped: ${file}")
+  endif()
+endforeach()
+foreach(file new-project/archive/main.c new-project/archive/ee.dat new-project/archive/lz/backdrop.lz
+             new-project/multisource/allobjs.c new-project/multisource/ee.dat)
+  if(NOT EXISTS ${share}/${file})
+    list(APPEND problems "not installed: ${share}/${file}")
+  endif()
+endforeach()
+if(problems)
+  list(JOIN problems "\n" problems)
+  message(FATAL_ERROR "${problems}")
+endif()
+
+# build(KIND PROGRAM FOLDER): FOLDER becomes a fresh copy of the installed
+# project KIND, built there by the installed PROGRAM with no console input.
+function(build kind program folder)
+  file(MAKE_DIRECTORY ${folder})
+  file(COPY ${share}/new-project/${kind}/ DESTINATION ${folder})
+  if(ARGN)
+    file(REMOVE ${folder}/${ARGN})
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=VORNAKIT_DRIVE_C ${PREFIX}/bin/${program}
+    WORKING_DIRECTORY ${folder} INPUT_FILE /dev/null
+    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT status EQUAL 0 OR NOT EXISTS ${folder}/tvq.gba)
+    message(FATAL_ERROR "${program} in ${folder}: status ${status}, no tvq.gba or a failure:\n${output}")
+  endif()
+endfunction()
+
+function(boot folder colour)
+  if(NOT BOOT)
+    return()
+  endif()
+  execute_process(COMMAND ${BOOT} ${folder}/tvq.gba ${colour} RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${folder}/tvq.gba does not show BGR555 ${colour}")
+  endif()
+endfunction()
+
+# The archive project's backdrop is the colour its lz/backdrop.lz was packed
+# from; the multi-source one sets the same colour in backgrounds.c.
+file(READ ${share}/new-project/archive/assets/backdrop.bin bytes HEX)
+string(SUBSTRING ${bytes} 2 2 high)
+string(SUBSTRING ${bytes} 0 2 low)
+set(backdrop 0x${high}${low})
+
+build(archive vornakit ${WORK}/archive)
+boot(${WORK}/archive ${backdrop})
+build(multisource vornakit-multisource ${WORK}/multisource)
+boot(${WORK}/multisource 0x61c4)
+build(archive vornakit ${WORK}/archive-without-data lz/backdrop.lz)
+boot(${WORK}/archive-without-data 0x001f)
