@@ -1,7 +1,8 @@
 // gbafix's argument parser and header fixer on arbitrary input: lines of
 // arguments, a NUL, then the ROM bytes. A fixed header always passes the
-// complement check, holds what was asked, and no byte outside the header
-// fields changes; a ROM too short for a header is refused untouched.
+// complement check, carries the boot logo, holds what was asked, and no
+// byte outside the logo and the header fields changes; a ROM too short for
+// a header is refused untouched.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -16,7 +17,7 @@ namespace {
 
 bool changeable(std::size_t offset)
 {
-    return (offset >= titleoffset && offset < makeroffset + makersize) || offset == fixedoffset ||
+    return (offset >= logooffset && offset < logooffset + logosize) || (offset >= titleoffset && offset < makeroffset + makersize) || offset == fixedoffset ||
            offset == unitoffset || offset == deviceoffset || offset == versionoffset ||
            offset == checkoffset;
 }
@@ -27,6 +28,18 @@ void expectfield(const std::vector<unsigned char>& rom, std::size_t offset, std:
     for (std::size_t i = 0; i < size; ++i)
         check(rom[offset + i] == (i < text.size() ? static_cast<unsigned char>(text[i]) : 0),
               "a header field does not hold what was asked");
+}
+
+// CRC-16/MODBUS: the boot logo's is 0xCF56.
+unsigned modbuscrc(const unsigned char* data, std::size_t size)
+{
+    unsigned crc = 0xFFFF;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = crc & 1 ? (crc >> 1) ^ 0xA001 : crc >> 1;
+    }
+    return crc;
 }
 
 }  // namespace
@@ -71,6 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         sum += rom[i];
     check((sum & 0xFF) == 0, "complement check fails");
     check(rom[fixedoffset] == fixedvalue, "fixed byte not 0x96");
+    check(modbuscrc(rom.data() + logooffset, logosize) == 0xCF56, "boot logo wrong");
     for (std::size_t i = 0; i < rom.size(); ++i)
         if (!changeable(i))
             check(rom[i] == before[i], "a byte outside the header fields changed");

@@ -32,63 +32,27 @@ bool isregular(const fs::path& path, std::string& error)
     return true;
 }
 
-// A name beside the target that no one else uses; random so two runs in
-// the same folder do not collide.
-fs::path tempbeside(const fs::path& path)
+// Big enough that reads and writes are few, small enough to stay in cache.
+constexpr std::size_t buffersize = 256 * 1024;
+
+}  // namespace
+
+namespace sys {
+
+fs::path tempname(const fs::path& target)
 {
     static std::mt19937_64 generator{std::random_device{}()};
     static const char digits[] = "0123456789abcdef";
-    for (;;) {
-        std::string suffix = ".tmp";
-        std::uint64_t value = generator();
-        for (int index = 0; index < 8; ++index, value >>= 4)
-            suffix += digits[value & 15];
-        fs::path candidate = path;
-        candidate += suffix;
-        std::error_code code;
-        if (!fs::exists(fs::symlink_status(candidate, code)))
-            return candidate;
-    }
+    std::string suffix = ".tmp";
+    std::uint64_t value = generator();
+    for (int index = 0; index < 8; ++index, value >>= 4)
+        suffix += digits[value & 15];
+    fs::path name = target;
+    name += suffix;
+    return name;
 }
 
-// Big enough that writes and reads are few, small enough to stay in cache.
-constexpr std::size_t buffersize = 256 * 1024;
-
-// Reads the file at `path` into buffer[fill..], calling `flush` whenever
-// the buffer is full, and checks that it held exactly `size` bytes. Reads
-// on to the end (at most one byte past `size`), so a file that grew is
-// caught as well as one that shrank.
-template <typename Flush>
-bool streamfile(const fs::path& path, std::uint64_t size, bytes& buffer, std::size_t& fill,
-                Flush flush, std::string& error)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = describe("cannot open", path);
-        return false;
-    }
-    std::uint64_t left = size;
-    for (;;) {
-        if (fill == buffer.size() && !flush())
-            return false;
-        std::size_t room = buffer.size() - fill;
-        in.read(reinterpret_cast<char*>(buffer.data() + fill), static_cast<std::streamsize>(room));
-        std::size_t got = static_cast<std::size_t>(in.gcount());
-        if (got > left)
-            break;
-        fill += got;
-        left -= got;
-        if (got < room) {
-            if (!in.bad() && left == 0)
-                return true;
-            break;
-        }
-    }
-    error = describe("cannot read", path);
-    return false;
-}
-
-}  // namespace
+}  // namespace sys
 
 bool filesize(const fileinfo& info, std::uint64_t& size, std::string& error)
 {
@@ -144,20 +108,82 @@ bool readfile(const fs::path& path, bytes& data, std::string& error)
 
 bool checkfile(const fs::path& path, std::uint64_t size, std::string& error)
 {
-    bytes buffer(64 * 1024);
-    std::size_t fill = 0;
-    return streamfile(path, size, buffer, fill, [&] { fill = 0; return true; }, error);
+    int in = sys::openread(path);
+    if (in < 0) {
+        error = describe("cannot open", path);
+        return false;
+    }
+    std::vector<unsigned char> buffer(64 * 1024);
+    std::uint64_t total = 0;
+    long long got = 0;
+    // One byte past `size` is enough to tell a file that grew.
+    while (total <= size && (got = sys::readsome(in, buffer.data(), buffer.size())) > 0)
+        total += static_cast<std::uint64_t>(got);
+    sys::closefile(in);
+    if (got < 0 || total != size) {
+        error = describe("cannot read", path);
+        return false;
+    }
+    return true;
+}
+
+openfile::~openfile()
+{
+    if (fd >= 0)
+        sys::closefile(fd);
+}
+
+bool openfile::open(const fs::path& where, std::string& error)
+{
+    path = where;
+    fd = sys::openexisting(path, length, error);
+    return fd >= 0;
+}
+
+bool openfile::readat(std::uint64_t offset, unsigned char* data, std::size_t count,
+                      std::string& error)
+{
+    if (sys::readat(fd, offset, data, count))
+        return true;
+    error = describe("cannot read", path);
+    return false;
+}
+
+bool openfile::writeat(std::uint64_t offset, const unsigned char* data, std::size_t count,
+                       std::string& error)
+{
+    if (sys::writeat(fd, offset, data, count))
+        return true;
+    error = describe("cannot write", path);
+    return false;
+}
+
+bool openfile::append(unsigned char byte, std::uint64_t count, std::string& error)
+{
+    std::vector<unsigned char> block(static_cast<std::size_t>(std::min<std::uint64_t>(count, buffersize)),
+                                     byte);
+    sys::cutbackonsignal(fd, length);
+    for (std::uint64_t done = 0; done < count;) {
+        std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(count - done, block.size()));
+        if (!sys::writeat(fd, length + done, block.data(), piece)) {
+            sys::setlength(fd, length);
+            sys::forgetlength();
+            error = describe("cannot write", path);
+            return false;
+        }
+        done += piece;
+    }
+    sys::forgetlength();
+    length += count;
+    return true;
 }
 
 replacement::replacement(fs::path target) : target(std::move(target)) {}
 
 replacement::~replacement()
 {
-    if (created && !committed) {
-        out.close();
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-    }
+    if (!temp.empty() && !committed)
+        sys::removetemp(fd, temp);
 }
 
 bool replacement::fail(const std::string& what, const fs::path& which, std::string& error)
@@ -169,77 +195,84 @@ bool replacement::fail(const std::string& what, const fs::path& which, std::stri
 
 bool replacement::create(std::string& error)
 {
-    temp = tempbeside(target);
-    out.open(temp, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return fail("cannot create", temp, error);
-    created = true;
-    buffer.resize(buffersize);
-    return true;
-}
-
-bool replacement::flush(std::string& error)
-{
-    if (fill > 0)
-        out.write(reinterpret_cast<const char*>(buffer.data()),
-                  static_cast<std::streamsize>(fill));
-    fill = 0;
-    if (!out)
-        return fail("cannot write", temp, error);
+    fs::path tried;
+    fd = sys::createbeside(target, tried);
+    if (fd < 0)
+        return fail("cannot create", tried, error);
+    temp = tried;
     return true;
 }
 
 bool replacement::write(const unsigned char* data, std::size_t size, std::string& error)
 {
-    // Big pieces go straight out rather than through the buffer.
-    if (size >= buffer.size()) {
-        if (!flush(error))
-            return false;
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-        return flush(error);
-    }
-    while (size > 0) {
-        if (fill == buffer.size() && !flush(error))
-            return false;
-        std::size_t piece = std::min(size, buffer.size() - fill);
-        std::memcpy(buffer.data() + fill, data, piece);
-        fill += piece;
-        data += piece;
-        size -= piece;
-    }
+    if (size > 0 && !sys::writeat(fd, end, data, size))
+        return fail("cannot write", temp, error);
+    end += size;
     return true;
 }
 
 bool replacement::zeros(std::size_t count, std::string& error)
 {
-    while (count > 0) {
-        if (fill == buffer.size() && !flush(error))
-            return false;
-        std::size_t piece = std::min(count, buffer.size() - fill);
-        std::memset(buffer.data() + fill, 0, piece);
-        fill += piece;
-        count -= piece;
-    }
+    // Left as a gap, which reads as zeros; commit() sets the length, so
+    // zeros at the very end are there too.
+    (void)error;
+    end += count;
     return true;
 }
 
 bool replacement::append(const fs::path& path, std::uint64_t size, std::string& error)
 {
-    return streamfile(path, size, buffer, fill, [&] { return flush(error); }, error);
+    int in = sys::openread(path);
+    if (in < 0) {
+        error = describe("cannot open", path);
+        return false;
+    }
+    // Ask for one byte more than measured, so a file that grew shows; that
+    // byte lands past the object only when the whole archive fails anyway.
+    std::uint64_t done = 0;
+    bool kernel = true;
+    long long got = 0;
+    while (done <= size) {
+        std::uint64_t want = size - done + 1;
+        if (kernel) {
+            got = sys::kernelcopy(in, fd, end + done, want);
+            if (got == -1) {
+                kernel = false;
+                continue;
+            }
+        } else {
+            if (!buffer)
+                buffer.reset(new unsigned char[buffersize]);
+            got = sys::readsome(in, buffer.get(),
+                                static_cast<std::size_t>(std::min<std::uint64_t>(want, buffersize)));
+            if (got < 0)
+                got = -2;
+            else if (got > 0 &&
+                     !sys::writeat(fd, end + done, buffer.get(), static_cast<std::size_t>(got)))
+                got = -3;
+        }
+        if (got <= 0)
+            break;
+        done += static_cast<std::uint64_t>(got);
+    }
+    sys::closefile(in);
+    if (got == -3)
+        return fail("cannot write", temp, error);
+    if (got < 0 || done != size) {
+        error = describe("cannot read", path);
+        return false;
+    }
+    end += size;
+    return true;
 }
 
 bool replacement::commit(std::string& error)
 {
-    if (!flush(error))
-        return false;
-    out.close();
-    if (!out)
+    if (!sys::setlength(fd, end))
         return fail("cannot write", temp, error);
-    std::error_code code;
-    fs::file_status old = fs::status(target, code);
-    if (fs::exists(old))
-        fs::permissions(temp, old.permissions(), code);
-    if (!renameover(temp, target))
+    int handle = fd;
+    fd = -1;
+    if (!sys::putinplace(handle, temp, target))
         return fail("cannot replace", target, error);
     committed = true;
     return true;

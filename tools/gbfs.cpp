@@ -118,12 +118,23 @@ std::string firstfault(const std::vector<input>& inputs, const std::vector<std::
     return error;
 }
 
-}  // namespace
+const char usage[] =
+    "usage: gbfs ARCHIVE FILE...\n"
+    "Writes a GBFS archive of the FILEs, stored under their names without the\n"
+    "folder (24 bytes at most), sorted by name. A FILE may be a pattern such\n"
+    "as lz\\*.lz. Lists each packed file with its size on standard output.\n";
 
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
+    for (int index = 1; index < argc; ++index)
+        if (tools::ishelp(argv[index]))
+            return tools::help(usage);
     if (argc < 2)
         return tools::fail("gbfs", "usage: gbfs ARCHIVE FILE...");
+    // No file named like an option is ever written or packed.
+    for (int index = 1; index < argc; ++index)
+        if (argv[index][0] == '-')
+            return tools::fail("gbfs", std::string("unknown option: ") + argv[index]);
     const std::string archivepath = argv[1];
     std::vector<input> inputs = inputpaths(argc, argv);
     dropitself(inputs, archivepath);
@@ -151,13 +162,27 @@ int main(int argc, char** argv)
     error = gbfs::layout(entries, total);
     if (!error.empty())
         return tools::fail("gbfs", error);
+    // Stored whole, but readers of that era look names up through 23
+    // characters and find such an object only by its index.
+    for (const gbfs::entry& item : entries)
+        if (item.name.size() == gbfs::namesize)
+            tools::warn("gbfs", "a name of 24 characters cannot be found by name by older readers: " +
+                                    item.name);
 
     // An empty archive still replaces the old one, so no stale data ships.
     if (inputs.empty())
         tools::warn("gbfs", "no input files, writing an empty archive: " + archivepath);
     tools::replacement archive(archivepath);
     filesink into(archive, inputs, order, entries, error);
-    if (archive.create(error) && gbfs::write(entries, total, into) && archive.commit(error))
-        return 0;
-    return tools::fail("gbfs", firstfault(inputs, sizes, into, error));
+    if (!archive.create(error) || !gbfs::write(entries, total, into) || !archive.commit(error))
+        return tools::fail("gbfs", firstfault(inputs, sizes, into, error));
+    std::cout << gbfs::listing(entries) << std::flush;
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return tools::guarded("gbfs", [&] { return run(argc, argv); });
 }

@@ -133,6 +133,14 @@ std::string build(const std::vector<object>& objects, std::vector<unsigned char>
     return "";
 }
 
+std::string listing(const std::vector<entry>& entries)
+{
+    std::string text;
+    for (const entry& item : entries)
+        text += item.name + " (" + std::to_string(item.size) + (item.size == 1 ? " byte)\n" : " bytes)\n");
+    return text;
+}
+
 std::string storedname(const std::string& path)
 {
     return std::string(lastcomponent(path));

@@ -52,6 +52,10 @@ struct object {
 // layout() does; `archive` is only set on success.
 std::string build(const std::vector<object>& objects, std::vector<unsigned char>& archive);
 
+// What gbfs shows of an archive: one line per object, in directory order,
+// "name (size bytes)".
+std::string listing(const std::vector<entry>& entries);
+
 // The name an input file is stored under: its path without the folder.
 std::string storedname(const std::string& path);
 

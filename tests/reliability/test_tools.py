@@ -2,6 +2,8 @@
 "tool: what went wrong: which file" and status 1, or a correct result;
 never a crash, and never a changed or half-written file after a refusal."""
 import os
+import resource
+import signal
 import struct
 import subprocess
 import unittest
@@ -30,7 +32,9 @@ def parse_gbfs(data):
     return [(n, d) for n, d, _ in entries]
 
 
-class ToolTest(harness.TestCase):
+class ToolCase(harness.TestCase):
+    """Runs our tools in a project folder of a fresh workspace."""
+
     def setUp(self):
         super().setUp()
         for name in ("gbafix", "gbfs", "padbin"):
@@ -59,6 +63,8 @@ class ToolTest(harness.TestCase):
     def path(self, name):
         return os.path.join(self.ws.project, name)
 
+
+class ToolTest(ToolCase):
     def test_gbafix_on_short_and_odd_files(self):
         # (case, contents or None for "make a folder", words in the message)
         cases = [("empty", b"", ["shorter"]), ("one byte", b"\x00", ["shorter"]),
@@ -115,7 +121,7 @@ class ToolTest(harness.TestCase):
         data = harness.read(self.path("main.gba"))
         self.assertEqual(len(data), 1 << 20)
         self.assertEqual(data[:1000], b"x" * 1000)
-        self.assertEqual(data[1000:].count(0), len(data) - 1000)
+        self.assertEqual(data[1000:].count(0xFF), len(data) - 1000)
 
     def test_padbin_on_empty_missing_and_folder(self):
         harness.write(self.path("empty.gba"), b"")
@@ -199,11 +205,160 @@ class ToolTest(harness.TestCase):
         result = self.run_tool("gbfs", "old.gbfs", big, cwd=disk)
         self.assertRefused(result, "gbfs", "old.gbfs")
         self.assertEqual(harness.snapshot(disk), before)
+        # The pad runs out of room part way: cut back to the old length.
         result = self.run_tool("padbin", str(1 << 20), "rom.gba", cwd=disk)
         self.assertRefused(result, "padbin", "rom.gba")
-        result = self.run_tool("gbafix", "rom.gba", "-tX", cwd=disk)
-        self.assertRefused(result, "gbafix", "rom.gba")
         self.assertEqual(harness.snapshot(disk), before)
+        # The header is written where it is and needs no room.
+        result = self.run_tool("gbafix", "rom.gba", "-tX", cwd=disk)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        fixed = harness.read(os.path.join(disk, "rom.gba"))
+        self.assertEqual(len(fixed), 600 * 1024)
+        self.assertEqual(fixed[0xA0:0xAC], b"X" + bytes(11))
+        self.assertEqual(fixed[0xC0:], bytes(600 * 1024 - 0xC0))
+
+
+def sanitized(path):
+    """A sanitizer build reserves terabytes of address space up front."""
+    with open(path, "rb") as f:
+        return b"__asan_init" in f.read()
+
+
+def limit_address_space(megabytes):
+    def apply():
+        size = megabytes << 20
+        resource.setrlimit(resource.RLIMIT_AS, (size, size))
+    return apply
+
+
+class ToolLimits(ToolCase):
+    """Memory that does not grow with the image, an append that is undone,
+    and no exception that ends a tool uncaught."""
+
+    def sparse(self, name, size, head=b""):
+        with open(self.path(name), "wb") as f:
+            f.write(head)
+            f.truncate(size)
+        return self.path(name)
+
+    def test_gbafix_and_padbin_memory_does_not_grow_with_the_image(self):
+        for name in ("gbafix", "padbin"):
+            if sanitized(tool(name)):
+                self.skipTest("sanitizer build: no address space limit")
+        size = (2 << 30) + 1000
+        head = bytes((i * 7 + 3) & 0xFF for i in range(4096))
+        rom = self.sparse("huge.gba", size, head)
+        result = self.run_tool("gbafix", "huge.gba", "-tTVQ_Advance", "-cTVQA", "-v1",
+                               preexec=limit_address_space(256))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        result = self.run_tool("padbin", "256", "huge.gba", preexec=limit_address_space(256))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(os.path.getsize(rom), size + 24)
+        with open(rom, "rb") as f:
+            fixed = f.read(4096)
+            f.seek(size - 16)
+            tail = f.read()
+        self.assertEqual(fixed[0xA0:0xB0], b"TVQ_Advance\0TVQA")
+        self.assertEqual((sum(fixed[0xA0:0xBE]) + 0x19) & 0xFF, 0)
+        self.assertEqual(fixed[0xC0:], head[0xC0:])
+        self.assertEqual(tail, bytes(16) + b"\xff" * 24)
+        self.assertEqual(os.listdir(self.ws.project), ["huge.gba"])
+
+    def test_padbin_past_a_file_size_limit_leaves_the_old_length(self):
+        data = bytes(range(256)) * 4 + b"tail"
+        harness.write(self.path("rom.gba"), data)
+
+        def small_files():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096))
+        result = self.run_tool("padbin", "65536", "rom.gba", preexec=small_files)
+        self.assertRefused(result, "padbin", "rom.gba")
+        self.assertEqual(harness.read(self.path("rom.gba")), data)
+        self.assertEqual(os.listdir(self.ws.project), ["rom.gba"])
+
+    def test_out_of_memory_is_a_message_not_an_abort(self):
+        if sanitized(tool("gbalz")):
+            self.skipTest("sanitizer build: no address space limit")
+        harness.write(self.path("in.bin"), os.urandom(15 << 20))
+        harness.write(self.path("out.lz"), b"last good stream")
+        result = self.run_tool("gbalz", "in.bin", "out.lz", preexec=limit_address_space(32))
+        self.assertRefused(result, "gbalz", "memory")
+        self.assertEqual(result.stderr.count(b"\n"), 1, result.stderr)
+        self.assertEqual(harness.read(self.path("out.lz")), b"last good stream")
+        self.assertEqual(sorted(os.listdir(self.ws.project)), ["in.bin", "out.lz"])
+
+
+class ToolSignals(ToolCase):
+    """SIGINT, SIGTERM or SIGHUP while a tool writes: the tool removes its
+    temporary (or cuts its append back) and ends as the signal would.
+
+    The tool is stopped (SIGSTOP) as soon as its write is seen under way,
+    sent the signal and let go on, so the signal always lands mid-write; a
+    run that finished before it could be stopped is tried again larger."""
+
+    SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+
+    def stop_mid_write(self, args, under_way, sizes):
+        """Starts the tool for each of `sizes` until under_way(size) is seen
+        while it runs; returns (process, size) with the process stopped."""
+        for size in sizes:
+            process = subprocess.Popen([tool(args[0]), *args[1](size)], cwd=self.ws.project,
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.PIPE, preexec_fn=harness.quiet_child)
+            while process.poll() is None and not under_way(size):
+                pass
+            if process.poll() is None:
+                os.kill(process.pid, signal.SIGSTOP)
+                _, status = os.waitpid(process.pid, os.WUNTRACED)
+                if os.WIFSTOPPED(status) and under_way(size):
+                    return process, size
+                os.kill(process.pid, signal.SIGCONT)
+            process.communicate(timeout=harness.TIMEOUT)
+        self.fail("the tool always finished before it could be stopped")
+
+    def end_with(self, process, sig):
+        os.kill(process.pid, sig)
+        os.kill(process.pid, signal.SIGCONT)
+        _, status = os.waitpid(process.pid, 0)
+        process.returncode = 0  # reaped here; keeps Popen from waiting again
+        process.stderr.close()
+        self.assertTrue(os.WIFSIGNALED(status), "ended by exit %d" % os.WEXITSTATUS(status))
+        self.assertEqual(os.WTERMSIG(status), sig)
+
+    def test_gbfs_leaves_no_temporary_and_the_old_archive(self):
+        old = b"archive of the last good run"
+        for sig in self.SIGNALS:
+            with self.subTest(signal=sig.name):
+                harness.write(self.path("data.gbfs"), old)
+
+                def args(size):
+                    with open(self.path("big.lz"), "wb") as f:
+                        f.truncate(size)
+                    return ["data.gbfs", "big.lz"]
+
+                def under_way(size):
+                    temps = [n for n in os.listdir(self.ws.project) if n.startswith("data.gbfs.")]
+                    return bool(temps) and 0 < os.path.getsize(self.path(temps[0])) < size
+                process, _ = self.stop_mid_write(["gbfs", args], under_way,
+                                                 [256 << 20, 1 << 30, 2 << 30])
+                self.end_with(process, sig)
+                self.assertEqual(sorted(os.listdir(self.ws.project)), ["big.lz", "data.gbfs"])
+                self.assertEqual(harness.read(self.path("data.gbfs")), old)
+
+    def test_padbin_cuts_its_pad_back(self):
+        data = b"rom image " * 100
+        for sig in self.SIGNALS:
+            with self.subTest(signal=sig.name):
+                harness.write(self.path("rom.gba"), data)
+
+                def args(size):
+                    return [str(size), "rom.gba"]
+
+                def under_way(size):
+                    return len(data) < os.path.getsize(self.path("rom.gba")) < size
+                process, _ = self.stop_mid_write(["padbin", args], under_way, [1 << 30])
+                self.end_with(process, sig)
+                self.assertEqual(os.listdir(self.ws.project), ["rom.gba"])
+                self.assertEqual(harness.read(self.path("rom.gba")), data)
 
 
 if __name__ == "__main__":

@@ -60,7 +60,53 @@ class Scratch(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(folder)), sorted(names))
 
 
-class Gbafix(Scratch):
+def modbus_crc(data):
+    """CRC-16/MODBUS from its definition: the boot logo's is 0xCF56."""
+    crc = 0xFFFF
+    for byte in data:
+        crc ^= byte
+        for _ in range(8):
+            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
+    return crc
+
+
+class Usage:
+    """-h, --help and no arguments, for each tool: usage, and no file made,
+    least of all one named like an option."""
+    TOOL = None
+    # Argument lists with a word that looks like an option where a file goes.
+    OPTION_LIKE = []
+
+    def test_help_and_missing_arguments_give_usage_and_make_nothing(self):
+        for args in (["-h"], ["--help"], ["in.bin", "-h"], ["--help", "in.bin"]):
+            with self.subTest(args=args):
+                write(self.path("in.bin"), bytes(300))
+                result = run(self.TOOL, *args, cwd=self.dir)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertTrue(result.stdout.startswith("usage: " + self.TOOL + " "), result.stdout)
+                self.assertEqual(result.stderr, "")
+                self.assertOnlyFiles(self.dir, ["in.bin"])
+                self.assertEqual(read(self.path("in.bin")), bytes(300))
+        result = run(self.TOOL, cwd=self.dir)
+        self.assertFails(result, self.TOOL)
+        self.assertIn("usage: " + self.TOOL, result.stderr)
+        self.assertEqual(result.stdout, "")
+        self.assertOnlyFiles(self.dir, ["in.bin"])
+
+    def test_no_file_named_like_an_option(self):
+        for args in self.OPTION_LIKE:
+            with self.subTest(args=args):
+                write(self.path("in.bin"), bytes(300))
+                result = run(self.TOOL, *args, cwd=self.dir)
+                self.assertFails(result, self.TOOL)
+                self.assertOnlyFiles(self.dir, ["in.bin"])
+                self.assertEqual(read(self.path("in.bin")), bytes(300))
+
+
+class Gbafix(Usage, Scratch):
+    TOOL = "gbafix"
+    OPTION_LIKE = [["-o"], ["in.bin", "-x"], ["-t"], ["--title=x", "in.bin"]]
+
     def rom(self, size=0x400):
         data = bytes(random.Random(size).randrange(256) for _ in range(size))
         return write(self.path("tvq.gba"), data)
@@ -85,8 +131,30 @@ class Gbafix(Scratch):
                 self.assertEqual(after[0xB2:0xB5], b"\x96\0\0")
                 self.assertEqual(after[0xBC], before[0xBC] if version is None else version)
                 self.assertEqual((sum(after[0xA0:0xBE]) + 0x19) % 256, 0)
+                self.assertEqual(modbus_crc(after[0x04:0xA0]), 0xCF56)
+                self.assertEqual(after[0x04:0x08], b"\x24\xff\xae\x51")
                 changed = {i for i in range(len(after)) if after[i] != before[i]}
-                self.assertTrue(changed <= set(range(0xA0, 0xBE)), sorted(changed))
+                self.assertTrue(changed <= set(range(0x04, 0xBE)), sorted(changed))
+                self.assertOnlyFiles(self.dir, ["tvq.gba"])
+
+    def test_options_before_after_and_apart_from_the_file(self):
+        rows = [
+            ["tvq.gba", "-tTVQ_Advance", "-cTVQA", "-v1"],
+            ["-tTVQ_Advance", "-cTVQA", "-v1", "tvq.gba"],
+            ["-cTVQA", "tvq.gba", "-t", "TVQ_Advance", "-v", "1"],
+            ["tvq.gba", "-t", "TVQ_Advance", "-c", "TVQA", "-v1"],
+        ]
+        stamped = None
+        for options in rows:
+            with self.subTest(options=options):
+                self.rom()
+                result = run("gbafix", *options, cwd=self.dir)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                after = read(self.path("tvq.gba"))
+                self.assertEqual(after[0xA0:0xB0], b"TVQ_Advance\0TVQA")
+                self.assertEqual(after[0xBC], 1)
+                self.assertEqual(stamped or after, after)
+                stamped = after
                 self.assertOnlyFiles(self.dir, ["tvq.gba"])
 
     def test_errors_leave_the_file_untouched(self):
@@ -142,7 +210,10 @@ def read_gbfs(test, data):
     return objects
 
 
-class Gbfs(Scratch):
+class Gbfs(Usage, Scratch):
+    TOOL = "gbfs"
+    OPTION_LIKE = [["-o", "in.bin"], ["out.gbfs", "-x"], ["out.gbfs", "in.bin", "--"]]
+
     def files(self):
         write(self.path("lz", "title.lz"), b"title data" * 7)
         write(self.path("lz", "Map.LZ"), b"\x00\x01\x02")
@@ -158,6 +229,10 @@ class Gbfs(Scratch):
                              cwd=self.dir)
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertEqual(result.stderr, "")
+                # Each packed file with its size, in directory order.
+                self.assertEqual(result.stdout.splitlines(), [
+                    "Map.LZ (3 bytes)", "empty.lz (0 bytes)", "song.bin (768 bytes)",
+                    "title.lz (70 bytes)"])
                 objects = read_gbfs(self, read(self.path("out.gbfs")))
                 self.assertEqual(objects, [
                     ("Map.LZ", b"\x00\x01\x02"),
@@ -200,10 +275,18 @@ class Gbfs(Scratch):
         self.assertEqual(len(name), 24)
         write(self.path(name), b"24")
         write(self.path("b"), b"b")
-        result = run("gbfs", "out.gbfs", name, "b", cwd=self.dir)
+        write(self.path("c" * 23), b"c")
+        result = run("gbfs", "out.gbfs", name, "b", "c" * 23, cwd=self.dir)
         self.assertEqual(result.returncode, 0, result.stderr)
+        # Readers of that era look names up through 23 characters: warned
+        # about, once, and only for the 24-character name.
+        self.assertEqual(result.stderr.count("\n"), 1, result.stderr)
+        self.assertTrue(result.stderr.startswith("gbfs: warning: "), result.stderr)
+        self.assertIn(name, result.stderr)
+        self.assertEqual(result.stdout.splitlines(),
+                         [name + " (2 bytes)", "b (1 byte)", "c" * 23 + " (1 byte)"])
         data = read(self.path("out.gbfs"))
-        self.assertEqual(read_gbfs(self, data), [(name, b"24"), ("b", b"b")])
+        self.assertEqual(read_gbfs(self, data), [(name, b"24"), ("b", b"b"), ("c" * 23, b"c")])
         self.assertEqual(data[32:56], name.encode())
 
     def test_failures_leave_the_old_archive_byte_identical(self):
@@ -261,8 +344,11 @@ class Gbfs(Scratch):
                 self.assertEqual(sorted(os.listdir(self.dir)), before)
 
 
-class Padbin(Scratch):
-    def test_pads_with_zeros_at_and_around_multiples(self):
+class Padbin(Usage, Scratch):
+    TOOL = "padbin"
+    OPTION_LIKE = [["256", "-x"], ["256"], ["-h256", "in.bin"], ["256", "in.bin", "-v"]]
+
+    def test_pads_with_ff_at_and_around_multiples(self):
         for multiple, size in [(256, 0), (256, 1), (256, 255), (256, 256), (256, 257),
                                (1, 5), (3, 7), (16, 31)]:
             with self.subTest(multiple=multiple, size=size):
@@ -274,8 +360,21 @@ class Padbin(Scratch):
                 self.assertEqual(len(after) % multiple, 0)
                 self.assertLess(len(after) - size, multiple)
                 self.assertEqual(after[:size], data)
-                self.assertEqual(after[size:], bytes(len(after) - size))
+                self.assertEqual(after[size:], b"\xff" * (len(after) - size))
                 self.assertOnlyFiles(self.dir, ["rom.gba"])
+
+    def test_n_is_read_as_strtoul_reads_it(self):
+        data = bytes(range(200)) * 5
+        rows = [("256", 1024), ("0x100", 1024), ("0X100", 1024), ("0400", 1024),
+                ("0x3E8", 1000), ("01750", 1000), ("0377", 1020), ("1000", 1000)]
+        for multiple, length in rows:
+            with self.subTest(multiple=multiple):
+                target = write(self.path("rom.gba"), data)
+                result = run("padbin", multiple, target)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                after = read(target)
+                self.assertEqual(len(after), length)
+                self.assertEqual(after, data + b"\xff" * (length - 1000))
 
     def test_a_file_already_at_a_multiple_is_not_rewritten(self):
         target = write(self.path("rom.gba"), bytes(512))
@@ -288,7 +387,7 @@ class Padbin(Scratch):
 
     def test_bad_multiples_and_missing_files_leave_things_alone(self):
         for multiple in ["0", "-256", "12x", "", "+4", "99999999999999999999999",
-                         "4294967296000"]:
+                         "4294967296000", "0x", "08", "0x0", "0x1g"]:
             with self.subTest(multiple=multiple):
                 target = write(self.path("rom.gba"), b"abc")
                 self.assertFails(run("padbin", multiple, target), "padbin")
@@ -329,7 +428,10 @@ def lz77_decode(test, stream):
     return bytes(out)
 
 
-class Gbalz(Scratch):
+class Gbalz(Usage, Scratch):
+    TOOL = "gbalz"
+    OPTION_LIKE = [["in.bin", "-o"], ["-x", "in.bin"], ["in.bin"]]
+
     def test_round_trips_through_an_independent_decoder(self):
         rng = random.Random(5)
         rows = {

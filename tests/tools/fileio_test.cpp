@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <algorithm>
 
 #include "fileio.h"
 #include "scratch.h"
@@ -185,4 +188,154 @@ TEST(FileLook, AgreesWithStdFilesystem)
     EXPECT_EQ(error, "not a regular file: " + folder.string());
     EXPECT_TRUE(tools::filesize(tools::lookat(soft), size, error)) << error;
     EXPECT_EQ(size, 12u);
+}
+
+namespace {
+
+// Names a temporary would get, in turn: the first ones already taken.
+std::vector<fs::path> names;
+std::size_t nextname = 0;
+fs::path scriptedname(const fs::path&)
+{
+    return names.at(nextname++);
+}
+
+}  // namespace
+
+// A name someone made first, a link to a file of theirs included, is never
+// opened, followed or truncated: the temporary takes the next free name.
+TEST(FileTemp, CreatedOnlyUnderANameNoOneHas)
+{
+    testing_tools::scratch dir;
+    fs::path victim = dir.file("victim.txt", "precious");
+    fs::path target = dir.path / "out.gbfs";
+    fs::create_symlink(victim, dir.path / "taken-link");
+    fs::path taken = dir.file("taken-file", "someone else's");
+    names = {dir.path / "taken-link", taken, dir.path / "free"};
+    nextname = 0;
+    fs::path temp;
+    int fd = tools::sys::createbeside(target, temp, scriptedname);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(temp, dir.path / "free");
+    EXPECT_EQ(nextname, 3u);
+    EXPECT_TRUE(fs::is_symlink(dir.path / "taken-link"));
+    EXPECT_EQ(testing_tools::slurp(victim), (tools::bytes{'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'}));
+    EXPECT_EQ(fs::file_size(taken), 14u);
+    tools::sys::removetemp(fd, temp);
+    EXPECT_FALSE(fs::exists(temp));
+    EXPECT_EQ(entriesin(dir.path), 3u);
+}
+
+// Over an existing file the new one takes its place whole, with the old
+// file's permissions; the name never holds a part, and nothing is left.
+TEST(FileReplace, ReplacesAFileALinkButNeverAFolder)
+{
+    testing_tools::scratch dir;
+    fs::path target = dir.file("archive.gbfs", "old contents");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+    std::string error;
+    tools::bytes data = pattern(100000, 3);
+    ASSERT_TRUE(tools::replacefile(target, data, error)) << error;
+    EXPECT_EQ(testing_tools::slurp(target), data);
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(entriesin(dir.path), 1u);
+
+    // A link is replaced itself, as a rename would; its target stays.
+    fs::path other = dir.file("other.bin", "linked");
+    fs::create_symlink(other, dir.path / "link.gbfs");
+    ASSERT_TRUE(tools::replacefile(dir.path / "link.gbfs", {7, 8}, error)) << error;
+    EXPECT_FALSE(fs::is_symlink(dir.path / "link.gbfs"));
+    EXPECT_EQ(testing_tools::slurp(dir.path / "link.gbfs"), (tools::bytes{7, 8}));
+    EXPECT_EQ(testing_tools::slurp(other), (tools::bytes{'l', 'i', 'n', 'k', 'e', 'd'}));
+
+    fs::create_directories(dir.path / "folder.gbfs");
+    dir.file("folder.gbfs/inside", "kept");
+    EXPECT_FALSE(tools::replacefile(dir.path / "folder.gbfs", {1}, error));
+    EXPECT_TRUE(fs::is_regular_file(dir.path / "folder.gbfs" / "inside"));
+    EXPECT_EQ(entriesin(dir.path), 4u);
+}
+
+// Zeros asked for at the end are there even though nothing was written
+// after them.
+TEST(FileReplace, TrailingZerosMakeTheLength)
+{
+    testing_tools::scratch dir;
+    fs::path target = dir.path / "out.bin";
+    tools::replacement file(target);
+    std::string error;
+    ASSERT_TRUE(file.create(error)) << error;
+    tools::bytes head = {1, 2, 3};
+    ASSERT_TRUE(file.write(head.data(), head.size(), error));
+    ASSERT_TRUE(file.zeros(13, error));
+    ASSERT_TRUE(file.commit(error)) << error;
+    tools::bytes expected = {1, 2, 3};
+    expected.resize(16, 0);
+    EXPECT_EQ(testing_tools::slurp(target), expected);
+}
+
+// An input on another file system (tmpfs in /dev/shm here) cannot be copied
+// by the kernel into one on disk everywhere: the fallback gives the same.
+TEST(FileReplace, InputsOnAnotherFileSystemArriveWhole)
+{
+    fs::path shm = "/dev/shm";
+    if (!fs::is_directory(shm))
+        GTEST_SKIP() << "no /dev/shm";
+    testing_tools::scratch dir;
+    tools::bytes data = pattern(700001, 9);
+    fs::path input = writebytes(shm / ("vornakit-tools-" + dir.path.filename().string()), data);
+    tools::replacement file(dir.path / "out.bin");
+    std::string error;
+    ASSERT_TRUE(file.create(error)) << error;
+    ASSERT_TRUE(file.zeros(5, error));
+    bool appended = file.append(input, data.size(), error);
+    bool shorter = file.append(input, data.size() - 1, error);
+    fs::remove(input);
+    ASSERT_TRUE(appended) << error;
+    EXPECT_FALSE(shorter);
+    ASSERT_TRUE(file.commit(error)) << error;
+    tools::bytes expected(5, 0);
+    expected.insert(expected.end(), data.begin(), data.end());
+    EXPECT_EQ(testing_tools::slurp(dir.path / "out.bin"), expected);
+}
+
+// In place: a header read and written where it is, and an append that is
+// cut back to the old length when it cannot be finished.
+TEST(FileInPlace, WritesWhereAskedAndCutsBackAFailedAppend)
+{
+    testing_tools::scratch dir;
+    tools::bytes data = pattern(1000, 4);
+    fs::path path = writebytes(dir.path / "rom.gba", data);
+    tools::openfile file;
+    std::string error;
+    ASSERT_TRUE(file.open(path, error)) << error;
+    EXPECT_EQ(file.size(), 1000u);
+    tools::bytes header(192);
+    ASSERT_TRUE(file.readat(0, header.data(), header.size(), error)) << error;
+    EXPECT_TRUE(std::equal(header.begin(), header.end(), data.begin()));
+    tools::bytes stamp = {9, 9, 9};
+    ASSERT_TRUE(file.writeat(0xA0, stamp.data(), stamp.size(), error)) << error;
+    ASSERT_TRUE(file.append(0xFF, 24, error)) << error;
+    std::copy(stamp.begin(), stamp.end(), data.begin() + 0xA0);
+    data.resize(1024, 0xFF);
+    EXPECT_EQ(testing_tools::slurp(path), data);
+    EXPECT_FALSE(file.readat(1000, header.data(), header.size(), error)) << "past the end";
+
+    // Past a file size limit the append fails part way: nothing of it stays.
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool appended = file.append(0xFF, 100000, error);
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_FALSE(appended);
+    EXPECT_EQ(error, "cannot write: " + path.string());
+    EXPECT_EQ(testing_tools::slurp(path), data);
+
+    tools::openfile missing, folder;
+    EXPECT_FALSE(missing.open(dir.path / "missing", error));
+    EXPECT_EQ(error, "no such file: " + (dir.path / "missing").string());
+    EXPECT_FALSE(folder.open(dir.path, error));
+    EXPECT_EQ(error, "not a regular file: " + dir.path.string());
 }

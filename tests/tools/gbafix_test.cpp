@@ -22,6 +22,29 @@ unsigned headersum(const std::vector<unsigned char>& rom)
     return (std::accumulate(rom.begin() + 0xA0, rom.begin() + 0xBE, 0u) + 0x19) & 0xFF;
 }
 
+// CRC-16/MODBUS (reflected 0x8005, start 0xFFFF), written here from its
+// definition: the boot logo's is 0xCF56.
+unsigned modbuscrc(const unsigned char* data, std::size_t size)
+{
+    unsigned crc = 0xFFFF;
+    for (std::size_t index = 0; index < size; ++index) {
+        crc ^= data[index];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = crc & 1 ? (crc >> 1) ^ 0xA001 : crc >> 1;
+    }
+    return crc;
+}
+
+// The logo as the console checks it: its CRC, and its first and last bytes
+// as the hardware notes give them.
+void expectlogo(const std::vector<unsigned char>& rom)
+{
+    EXPECT_EQ(modbuscrc(rom.data() + 0x04, 156), 0xCF56u);
+    EXPECT_EQ(rom[0x04], 0x24);
+    EXPECT_EQ(rom[0x05], 0xFF);
+    EXPECT_EQ(rom[0x9F], 0x07);
+}
+
 gbafix::request parsed(const std::vector<std::string>& args)
 {
     gbafix::request want;
@@ -44,6 +67,11 @@ TEST(GbafixHeader, SetsFieldsAndTheCheckForATableOfInputs)
         {{"-v0", "-t", "rom", "-mAB"}, "", "", "AB", 0},
         {{"rom"}, "", "", "", -1},
         {{"rom", "-tX", "-tLAST", "-v007"}, "LAST", "", "", 7},
+        // After the file, a bare option may take the next word.
+        {{"rom", "-t", "TVQ_Advance", "-c", "TVQA", "-v", "1"}, "TVQ_Advance", "TVQA", "", 1},
+        {{"rom", "-m", "01", "-tGLUED"}, "GLUED", "", "01", -1},
+        {{"-tFIRST", "-cABCD", "rom", "-v", "9"}, "FIRST", "ABCD", "", 9},
+        {{"rom", "-t", "-v2"}, "", "", "", 2},
     };
     for (const row& item : rows) {
         SCOPED_TRACE(item.args.back());
@@ -67,8 +95,9 @@ TEST(GbafixHeader, SetsFieldsAndTheCheckForATableOfInputs)
         EXPECT_EQ(rom[0xB4], 0);
         EXPECT_EQ(rom[0xBC], item.version < 0 ? before[0xBC] : item.version);
         EXPECT_EQ(headersum(rom), 0u);
-        // Logo, entry branch, reserved bytes and the rest: untouched.
-        for (std::size_t offset : {0x00, 0x04, 0x9F, 0xB5, 0xBB, 0xBE, 0xBF, 0xC0, 0x1FF})
+        expectlogo(rom);
+        // Entry branch, reserved bytes and the rest: untouched.
+        for (std::size_t offset : {0x00, 0x03, 0xB5, 0xBB, 0xBE, 0xBF, 0xC0, 0x1FF})
             EXPECT_EQ(rom[offset], before[offset]) << offset;
     }
 }
@@ -89,6 +118,7 @@ TEST(GbafixHeader, ExactlyTheHeaderIsEnoughAndShorterIsAnError)
     std::vector<unsigned char> rom(0xC0, 0x11);
     EXPECT_EQ(gbafix::fixheader(rom, {}), "");
     EXPECT_EQ(headersum(rom), 0u);
+    expectlogo(rom);
     std::vector<unsigned char> shortrom(0xBF, 0x11), before = shortrom;
     EXPECT_NE(gbafix::fixheader(shortrom, {}), "");
     EXPECT_EQ(shortrom, before);
@@ -115,6 +145,11 @@ TEST(GbafixArgs, RejectsBadArguments)
         {"rom", "-v99999999999999999999"},
         {"rom", "-tTAB\tHERE"},
         {"rom", "-t\xC3\xA9t\xC3\xA9"},
+        // Before the file a bare option takes no word: it is the file.
+        {"-c", "ABCD"},
+        {"rom", "-c", "ABC"},
+        {"rom", "-t", "name", "other"},
+        {"rom", "-v", "x"},
     };
     for (const auto& args : rows) {
         gbafix::request want;

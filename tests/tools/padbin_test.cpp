@@ -1,24 +1,34 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "padbin_core.h"
 
 namespace padbin = tools::padbin;
 
-TEST(PadbinMultiple, AcceptsPlainDecimal)
+// Read as C's strtoul(text, NULL, 0) reads it: checked against strtoull.
+TEST(PadbinMultiple, ReadsHexOctalAndDecimalAsStrtoul)
 {
     const std::pair<std::string, std::uint64_t> rows[] = {
-        {"1", 1}, {"256", 256}, {"0256", 256}, {"18446744073709551615", 18446744073709551615ull}};
+        {"1", 1},       {"256", 256},  {"0x100", 256}, {"0X100", 256},
+        {"0xfF", 255},  {"0400", 256}, {"0256", 174},  {"07", 7},
+        {"18446744073709551615", 18446744073709551615ull},
+        {"0xFFFFFFFFFFFFFFFF", 18446744073709551615ull},
+        {"01777777777777777777777", 18446744073709551615ull}};
     for (const auto& [text, expected] : rows) {
         std::uint64_t value = 0;
         EXPECT_EQ(padbin::parsemultiple(text, value), "") << text;
         EXPECT_EQ(value, expected) << text;
+        EXPECT_EQ(value, std::strtoull(text.c_str(), nullptr, 0)) << text;
     }
 }
 
 TEST(PadbinMultiple, RejectsJunkZeroSignsAndOverflow)
 {
-    for (std::string text : {"", "0", "000", "-1", "+4", "12x", "x12", " 12", "12 ", "0x10",
-                             "1e3", "18446744073709551616", "99999999999999999999999"}) {
+    for (std::string text : {"", "0", "000", "0x0", "0x", "0X", "-1", "+4", "12x", "x12", " 12",
+                             "12 ", "08", "0400x", "0x1g", "0xx1", "1e3",
+                             "18446744073709551616", "0x10000000000000000",
+                             "02000000000000000000000", "99999999999999999999999"}) {
         std::uint64_t value = 77;
         EXPECT_NE(padbin::parsemultiple(text, value), "") << text;
         EXPECT_EQ(value, 77u) << text;
