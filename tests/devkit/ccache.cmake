@@ -1,0 +1,80 @@
+cmake_minimum_required(VERSION 3.20)
+# drive C's gcc compiles through ccache (CCACHE, the one our build found):
+# the multi-source demo DEMO built with the cache off (VORNAKIT_CCACHE=0),
+# then twice with it on (the second time from the cache, in a folder of
+# another name) gives the same cartridge bytes each time. Without HOME the
+# cache must not land in the project folder.
+include(${CMAKE_CURRENT_LIST_DIR}/devkit.cmake)
+file(REMOVE_RECURSE ${FOLDER})
+set(cache ${FOLDER}/cache)
+file(GLOB sources ${DEMO}/*.c)
+file(GLOB headers ${DEMO}/*.h)
+
+# Builds the demo in FOLDER/<name> as vornakit-multisource does, with the
+# environment settings that follow.
+function(build name)
+  set(dir ${FOLDER}/${name})
+  file(MAKE_DIRECTORY ${dir})
+  file(COPY ${sources} ${headers} DESTINATION ${dir})
+  set(env ${CMAKE_COMMAND} -E env ${ARGN})
+  set(objects)
+  foreach(source ${sources})
+    get_filename_component(stem ${source} NAME_WE)
+    devkit_run(${dir} ${env} ${KIT}/bin/gcc -c -O3 -mthumb-interwork ${stem}.c)
+    list(APPEND objects ${stem}.o)
+  endforeach()
+  devkit_run(${dir} ${env} ${KIT}/bin/gcc -marm -mthumb-interwork -o main.elf ${objects})
+  devkit_run(${dir} ${env} ${KIT}/bin/objcopy -O binary main.elf main.gba)
+endfunction()
+
+function(stats out)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env CCACHE_DIR=${cache} ${CCACHE} --print-stats
+    OUTPUT_VARIABLE text RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "ccache --print-stats failed")
+  endif()
+  set(hits 0)
+  set(misses 0)
+  if(text MATCHES "(^|\n)direct_cache_hit\t([0-9]+)")
+    math(EXPR hits "${hits} + ${CMAKE_MATCH_2}")
+  endif()
+  if(text MATCHES "(^|\n)preprocessed_cache_hit\t([0-9]+)")
+    math(EXPR hits "${hits} + ${CMAKE_MATCH_2}")
+  endif()
+  if(text MATCHES "(^|\n)cache_miss\t([0-9]+)")
+    set(misses ${CMAKE_MATCH_2})
+  endif()
+  set(${out} "${hits};${misses}" PARENT_SCOPE)
+endfunction()
+
+list(LENGTH sources count)
+build(off VORNAKIT_CCACHE=0 CCACHE_DIR=${cache})
+if(EXISTS ${cache})
+  message(FATAL_ERROR "VORNAKIT_CCACHE=0 still went through the cache")
+endif()
+build(cold CCACHE_DIR=${cache})
+stats(after_cold)
+build(warm-in-another-folder CCACHE_DIR=${cache})
+stats(after_warm)
+if(NOT after_cold STREQUAL "0;${count}")
+  message(FATAL_ERROR "the cold build: expected 0 hits and ${count} misses, got ${after_cold}")
+endif()
+if(NOT after_warm STREQUAL "${count};${count}")
+  message(FATAL_ERROR "the warm build: expected ${count} hits, got hits;misses ${after_warm}")
+endif()
+foreach(name cold warm-in-another-folder)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${FOLDER}/off/main.gba ${FOLDER}/${name}/main.gba
+    RESULT_VARIABLE differ)
+  if(differ)
+    message(FATAL_ERROR "the ${name} build's main.gba differs from the one built without the cache")
+  endif()
+endforeach()
+
+# No HOME, no CCACHE_DIR, no XDG_CACHE_HOME: nothing new in the project folder
+# but the objects and the image.
+build(no-home --unset=HOME --unset=CCACHE_DIR --unset=XDG_CACHE_HOME)
+file(GLOB_RECURSE left RELATIVE ${FOLDER}/no-home LIST_DIRECTORIES true ${FOLDER}/no-home/*)
+list(FILTER left EXCLUDE REGEX "\\.(c|h|o|elf|gba)$")
+if(left)
+  message(FATAL_ERROR "without HOME the build left in the project folder: ${left}")
+endif()
