@@ -22,6 +22,7 @@ rest=(
   clang libclang-rt-14-dev                      # fuzzers
   hyperfine                                     # benchmarks
   dpkg-dev                                      # the .deb's library dependencies (dpkg-shlibdeps)
+  groff-base                                    # the man page check
 )
 
 case "${1:-}" in
