@@ -170,6 +170,10 @@ SECTIONS {
   PROVIDE(__end__ = end);
   __heap_limit = DEFINED(__gba_iwram_heap) ? __sp_usr - __stack_room : __eheap_end;
 
+  /* C++ registers destructors against this handle; crtbegin, which defines
+     it elsewhere, is not linked. */
+  PROVIDE_HIDDEN(__dso_handle = __text_start);
+
   /* What the BIOS is to call on an interrupt: our dispatcher over the game's
      IntrTable, the game's own InterruptProcess, or nothing. */
   __gba_intr_handler = DEFINED(IntrTable) ? __gba_intr_dispatch
