@@ -1,7 +1,9 @@
 // Quendrix, archive edition: a tiny GBA demo. Its pictures travel in a GBFS
-// archive appended to the cartridge; it finds the archive, unpacks each file
-// with the BIOS and shows them on background 0. A record in EWRAM says what it
+// archive appended to the cartridge; it finds the archive and its files with
+// the kit's GBFS reader (<gbfs.h>), unpacks each file with the BIOS and shows
+// them on background 0. A record in EWRAM says what it
 // found, for tests and debuggers.
+#include <gbfs.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -28,52 +30,7 @@ struct record {
 #define RECORD ((volatile struct record *)0x0203FF00)
 #define RECORD_MAGIC 0x31414B56u
 
-struct gbfs_header {
-    char magic[16];
-    uint32_t length;
-    uint16_t directory;
-    uint16_t count;
-    uint8_t reserved[8];
-};
-
-struct gbfs_entry {
-    char name[24];
-    uint32_t length;
-    uint32_t offset;
-};
-
-extern const char __rom_end__[]; // end of our own image, from the linker script
-static const char gbfs_magic[16] = "PinEightGBFS\r\n\x1a\n";
-
-// The archive was appended after the image was padded to 256 bytes, so it
-// starts on one of the 256-byte steps after our image.
-static const struct gbfs_header *find_archive(void)
-{
-    uintptr_t at = ((uintptr_t)__rom_end__ + 255) & ~(uintptr_t)255;
-    for (; at < 0x0A000000; at += 256)
-        if (memcmp((const void *)at, gbfs_magic, sizeof gbfs_magic) == 0)
-            return (const struct gbfs_header *)at;
-    return NULL;
-}
-
-// The directory is sorted by name.
-static const struct gbfs_entry *find_file(const struct gbfs_header *archive, const char *name)
-{
-    const struct gbfs_entry *directory =
-        (const struct gbfs_entry *)((const char *)archive + archive->directory);
-    unsigned low = 0, high = archive->count;
-    while (low < high) {
-        unsigned middle = (low + high) / 2;
-        int order = strncmp(name, directory[middle].name, sizeof directory[middle].name);
-        if (order == 0)
-            return &directory[middle];
-        if (order < 0)
-            high = middle;
-        else
-            low = middle + 1;
-    }
-    return NULL;
-}
+extern const char __rom_end[]; // end of our own image, from the linker script
 
 // BIOS LZ77 decompression: 0x11 writes bytes (work RAM), 0x12 halfwords (VRAM).
 static void unpack_wram(const void *source, void *destination)
@@ -95,23 +52,23 @@ struct packed {
     uint32_t size;       // its unpacked size
 };
 
-static enum status open_packed(const struct gbfs_header *archive, const char *name,
-                               uint32_t limit, struct packed *file)
+static enum status open_packed(const GBFS_FILE *archive, const char *name, uint32_t limit,
+                               struct packed *file)
 {
-    const struct gbfs_entry *entry = find_file(archive, name);
-    if (!entry)
+    uint32_t length;
+    const uint8_t *data = gbfs_get_obj(archive, name, &length);
+    if (!data)
         return NO_FILE;
-    const uint8_t *data = (const uint8_t *)archive + entry->offset;
-    if (entry->length < 4 || data[0] != 0x10)
+    if (length < 4 || data[0] != 0x10)
         return BAD_FILE;
     file->size = data[1] | data[2] << 8 | (uint32_t)data[3] << 16;
     if (file->size > limit)
         return BAD_FILE;
     if ((uintptr_t)data & 3) {
-        uint8_t *copy = malloc(entry->length);
+        uint8_t *copy = malloc(length);
         if (!copy)
             return BAD_FILE;
-        memcpy(copy, data, entry->length);
+        memcpy(copy, data, length);
         data = copy;
     }
     file->data = data;
@@ -125,7 +82,7 @@ static uint32_t fnv1a(uint32_t hash, const volatile uint8_t *bytes, uint32_t siz
     return hash;
 }
 
-static enum status show_picture(const struct gbfs_header *archive)
+static enum status show_picture(const GBFS_FILE *archive)
 {
     struct packed palette, tiles, map;
     enum status status;
@@ -168,10 +125,11 @@ int main(void)
     RECORD->status = RUNNING;
 
     enum status status = NO_ARCHIVE;
-    const struct gbfs_header *archive = find_archive();
+    // The archive was appended after the image was padded to 256 bytes.
+    const GBFS_FILE *archive = find_first_gbfs_file(__rom_end);
     if (archive) {
         RECORD->archive = (uint32_t)((uintptr_t)archive - 0x08000000);
-        RECORD->entries = archive->count;
+        RECORD->entries = gbfs_count_objs(archive);
         status = show_picture(archive);
     }
     RECORD->status = status;
