@@ -60,23 +60,15 @@ reset:
     msr     cpsr_c, r0
     ldr     sp, =__sp_usr
 
-    ldr     r0, =__iwram_lma
-    ldr     r1, =__iwram_start
-    ldr     r2, =__iwram_end
+    adr     r6, ram_sections
+    mov     r7, #3
+7:  ldmia   r6!, {r0-r2}
     bl      copy_words
-    ldr     r0, =__data_lma
-    ldr     r1, =__data_start
-    ldr     r2, =__data_end
-    bl      copy_words
-    ldr     r0, =__ewram_lma
-    ldr     r1, =__ewram_start
-    ldr     r2, =__ewram_end
-    bl      copy_words
-    ldr     r1, =__bss_start
-    ldr     r2, =__bss_end
+    subs    r7, r7, #1
+    bne     7b
+    ldmia   r6!, {r1, r2}
     bl      clear_words
-    ldr     r1, =__sbss_start
-    ldr     r2, =__sbss_end
+    ldmia   r6!, {r1, r2}
     bl      clear_words
 
     @ The BIOS calls what 0x03007FFC holds on every interrupt; a game with
@@ -107,6 +99,15 @@ reset:
     mov     lr, pc
     bx      r3
     b       reset                   @ the game returned: start it again
+
+@ Copied from ROM: source, destination, end of destination.
+ram_sections:
+    .word   __iwram_lma, __iwram_start, __iwram_end
+    .word   __data_lma, __data_start, __data_end
+    .word   __ewram_lma, __ewram_start, __ewram_end
+@ Cleared: start, end.
+    .word   __bss_start, __bss_end
+    .word   __sbss_start, __sbss_end
 
 @ r0 source, r1 destination, r2 end of destination; word by word.
 copy_words:
