@@ -4,8 +4,8 @@
 #include <stddef.h>
 #include <sys/stat.h>
 
-extern char end[];          // from the linker script: the heap's start in EWRAM
-extern char __heap_limit[]; // and the end of EWRAM
+extern char end[];          // from the linker script: the heap's start
+extern char __heap_limit[]; // and its end: EWRAM's, or the stacks' in IWRAM
 
 // malloc must fail cleanly rather than run past EWRAM into its mirror.
 void *_sbrk(ptrdiff_t increment)
