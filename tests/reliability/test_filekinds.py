@@ -55,7 +55,8 @@ class SpecialFileTest(harness.TestCase):
     def test_build_clean_up_over_links_and_folders(self):
         other = self.layout()
         # The archive build links main.o by name; the multi-source build's
-        # *.o would hand the folder and the pipe to the linker, as on Windows.
+        # *.o would hand the folder to the linker, as on Windows, but never
+        # the pipe.
         self.ws.archive_project()
         before_other = harness.snapshot(other)
         result = self.ws.run(ARCHIVE)
