@@ -108,6 +108,19 @@ class StageFailures(ProgramTest):
                 self.assertStageFailed(run, heading, tool, message)
                 self.assertEqual(self.ws.listing(), PROJECT_FILES | left)
 
+    def test_a_probe_that_is_a_pipe_counts_as_missing_and_never_blocks(self):
+        # Opening a named pipe to read waits for a writer: the report would
+        # hang with no message and no pause.
+        for probe, nooutput, calls, heading, tool, message in [
+                ("main.o", ["compile"], ALL_CALLS[:3], LINKING, b"gcc ran", NO_OBJECT),
+                ("main.elf", ["link"], ALL_CALLS[:4], CONVERTING, b"objcopy ran", NO_ELF)]:
+            with self.subTest(probe):
+                self.setUp()
+                os.mkfifo(self.ws.path(probe))
+                run = self.ws.run(PROGRAM, nooutput=nooutput)
+                self.assertEqual(run.calls, calls)
+                self.assertStageFailed(run, heading, tool, message)
+
     def test_missing_source_fails_the_compile_stage(self):
         os.remove(self.ws.path("main.c"))
         run = self.ws.run(PROGRAM)
@@ -150,6 +163,28 @@ class AssemblyFailures(ProgramTest):
         run = self.ws.run(PROGRAM)
         self.assertEqual(run.calls[0], ("gbfs", ["tvqgba.gbfs", "lz/*.lz"]))
         self.assertEqual(run.status, 0, run.stderr)
+
+
+class Spelling(ProgramTest):
+    files = SOURCES
+
+    def test_a_data_folder_spelt_in_capitals_is_packed(self):
+        os.rename(self.ws.path("lz"), self.ws.path("LZ"))
+        run = self.ws.run(PROGRAM)
+        self.assertEqual(run.status, 0, run.stderr)
+        self.assertEqual(run.calls[0], ("gbfs", ["tvqgba.gbfs", "LZ/a.lz", "LZ/B.lz"]))
+        self.assertEqual(self.ws.read("tvq.gba"), expected_image(SOURCES)[0])
+
+    def test_a_relative_drive_mapping_is_refused_by_name(self):
+        # Relative, it would be the project's own reldrive/devkitadv/bin/gcc.
+        for tool in ("devkitadv/bin/gcc", "devkitadv/bin/objcopy", "devkitadv/tools/gbafix"):
+            os.makedirs(os.path.dirname(self.ws.path("reldrive/" + tool)), exist_ok=True)
+            os.symlink(os.path.join(self.ws.drive_c, tool), self.ws.path("reldrive/" + tool))
+        run = self.ws.run(PROGRAM, env={"VORNAKIT_DRIVE_C": "reldrive"})
+        self.assertEqual([call[0] for call in run.calls], ["gbfs"])
+        self.assertIn(b"VORNAKIT_DRIVE_C must be an absolute path", run.stderr)
+        self.assertEqual(run.status, 1)
+        self.assertEqual(run.lines[-4:], [COMPILING, COMPILE_FAILED, PROMPT, b""])
 
 
 if __name__ == "__main__":

@@ -78,6 +78,18 @@ class Failures(ProgramTest):
         self.assertStageFailed(run, LINKING, b"gcc ran", BAD_OBJECT)
         self.assertTrue(os.path.isdir(self.ws.path("folder.o")))
 
+    def test_a_wildcard_never_brings_in_an_option_or_a_pipe(self):
+        # A folder "-Bx.o" survives del *.o; as a bare word it would be gcc's
+        # -B option. A pipe "stale.o" would keep the linker waiting forever.
+        os.mkdir(self.ws.path("-Bx.o"))
+        os.mkfifo(self.ws.path("stale.o"))
+        run = self.ws.run(PROGRAM)
+        linked = sorted(OBJECTS + ["./-Bx.o"], key=lambda n: n.lstrip("./").lower())
+        self.assertEqual(run.calls, COMPILES + [
+            ("gcc", ["-marm", "-mthumb-interwork", "-o", "main.elf"] + linked)])
+        self.assertStageFailed(run, LINKING, b"gcc ran", BAD_OBJECT)
+        self.assertTrue(os.path.isdir(self.ws.path("-Bx.o")))
+
     def test_link_report_names_main_o_whichever_object_failed(self):
         run = self.ws.run(PROGRAM, fail=["link"])
         self.assertStageFailed(run, LINKING, b"gcc ran", BAD_OBJECT)

@@ -239,6 +239,22 @@ TEST_F(Runner, WildcardOnAMappedDrive)
                                            root + "/drive/lz/a.lz", root + "/drive/lz/b.lz"}}));
 }
 
+// A name that a wildcard brings in is never an option, and never a pipe a
+// program would wait on forever.
+TEST_F(Runner, ExpandedNamesAreNeverOptionsNorSpecialFiles)
+{
+    ASSERT_EQ(mkdir("-Bx.o", 0755), 0);
+    ASSERT_EQ(mkdir("lz", 0755), 0);
+    for (const char* name : {"-Wl,--wrap=main.o", "a.o", "-", "lz/-x.lz"})
+        writefile(name, "");
+    ASSERT_EQ(mkfifo("stale.o", 0644), 0);
+    ASSERT_EQ(symlink("/dev/zero", "zero.o"), 0);
+    EXPECT_EQ(run("argdump -o main.elf *.o LZ\\*.lz -*"), 0) << errtext;
+    EXPECT_EQ(runs(), (std::vector<names>{{"./argdump", "-o", "main.elf", "./-Bx.o",
+                                           "./-Wl,--wrap=main.o", "a.o", "lz/-x.lz", "./-", "./-Bx.o",
+                                           "./-Wl,--wrap=main.o"}}));
+}
+
 TEST_F(Runner, EmptyAndBlankArgumentsSurvive)
 {
     EXPECT_EQ(run("argdump \"\" \"a b\" x\"\"y"), 0) << errtext;
