@@ -12,6 +12,7 @@
 #include "cmdline.h"
 #include "fuzzcheck.h"
 #include "paths.h"
+#include "wildcard.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ void wildcard(std::string_view data)
     std::string_view name = cut == std::string_view::npos ? "" : data.substr(cut + 1);
     if (pattern.size() > 200 || name.size() > 200)
         return;
-    check(posix::wildmatch(pattern, name) == reference(pattern, name), "wildmatch disagrees");
+    check(tools::wildmatch(pattern, name) == reference(pattern, name), "wildmatch disagrees");
 }
 
 void mapping(std::string_view data)
