@@ -170,10 +170,14 @@ def archive_cases():
                converted + [PAUSE], 0,
                note="Wine's copy prints no report, so nothing follows padbin's line")
 
-    # The real tools are quiet on success and do not log their command lines.
+    # The real tools do not log their command lines; padbin is quiet and
+    # gbfs lists what it packed, by stored name in directory order.
+    quiet = [line for line in converted if not line.startswith(("gbfs:", "padbin:"))]
+    stored = sorted((name.split("/")[-1], len(data)) for name, data in LZ.items())
+    listing = ["%s (%d bytes)" % item for item in stored]
     yield Case(ARCHIVE, "real_gbfs_and_padbin", archive_project(),
                [ARCHIVE_CC, ARCHIVE_LD, OBJCOPY, GBAFIX], {},
-               [line for line in converted if not line.startswith(("gbfs:", "padbin:"))] + [PAUSE],
+               quiet[:len(BANNER)] + listing + quiet[len(BANNER):] + [PAUSE],
                0, real_tools=True)
 
     yield Case(ARCHIVE, "compile_failure", archive_project(main_c=b"#error broken\n"),

@@ -1,0 +1,67 @@
+#!/bin/sh
+# Measures our tools against plain references with hyperfine, side by side:
+#
+#   gbafix, padbin   at 1 MiB and 32 MiB, against writing 192 bytes in place
+#                    (dd conv=notrunc): both should cost the same at either
+#                    size, as neither reads or rewrites the image
+#   gbfs             2,000 files / 16 MiB, against cat of the same files
+#   gbfs             over an existing archive, against gbfs to a new name
+#                    (on ext4 a rename over a file forces a flush)
+#
+#   bench/tools.sh               builds the tools (Release) and measures
+#   BENCH_BUILD=build-rel        reuse a configured build folder
+#   BENCH_DIR=/path              where the files go (default: inside the
+#                                build folder, on the disk the project is on)
+#   BENCH_RUNS=20                runs per measurement
+# Times are reported, never judged.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BENCH_BUILD:-$root/build-bench}
+case $build in /*) ;; *) build=$root/$build ;; esac
+runs=${BENCH_RUNS:-20}
+
+command -v hyperfine >/dev/null || { echo "bench: hyperfine not found (apt-get install hyperfine)" >&2; exit 1; }
+
+echo "== building the tools (Release) in $build"
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+cmake --build "$build" --target gbafix gbfs padbin >/dev/null
+bin=$build/bin
+base=${BENCH_DIR:-$build}
+work=$(mktemp -d "$base/vornakit-bench-tools.XXXXXX")
+trap 'rm -rf "$work"' EXIT INT TERM
+echo "== files in $work ($(df -T "$work" | awk 'NR == 2 { print $2 }'))"
+
+hf() {
+  hyperfine --style basic -N --warmup 3 --runs "$runs" "$@"
+}
+
+# --- gbafix and padbin: the cost of 192 bytes, whatever the image size ----
+head -c 192 /dev/urandom > "$work/header"
+for mib in 1 32; do
+  rom=$work/rom$mib.gba
+  size=$((mib * 1048576 + 1000))
+  head -c $size /dev/urandom > "$rom"
+  echo "== $mib MiB image"
+  # padbin pads 24 bytes each run; the file is cut back before the next.
+  hf -n "gbafix ($mib MiB)" "$bin/gbafix $rom -tTVQ_Advance -cTVQA -v1" \
+     -n "padbin 256 ($mib MiB)" --prepare "truncate -s $size $rom" "$bin/padbin 256 $rom" \
+     -n "dd 192 bytes in place ($mib MiB)" \
+        "dd if=$work/header of=$rom bs=192 count=1 conv=notrunc status=none"
+done
+
+# --- gbfs: 2,000 files of 8 KiB against cat ------------------------------
+dir=$work/gbfs
+python3 "$root/bench/mkfiles.py" "$dir/lz" 2000 8388 lz
+echo "== gbfs, 2,000 files / 16 MiB"
+# Both to a new file each run: cat truncating the file it wrote last time
+# would pay ext4's flush on truncation, which is not what is compared here.
+(cd "$dir" && hf -n "gbfs" --prepare "rm -f out.gbfs" "$bin/gbfs out.gbfs lz/*.lz" \
+                 -n "cat" --prepare "rm -f out.cat" "sh -c 'cat lz/*.lz > out.cat'")
+
+# --- gbfs over the archive an earlier run left, against a new name -------
+echo "== gbfs over an existing archive, and to a new name"
+(cd "$dir" && "$bin/gbfs" old.gbfs lz/*.lz >/dev/null &&
+  hf -n "gbfs over an existing archive" "$bin/gbfs old.gbfs lz/*.lz" \
+     -n "gbfs to a new name" --prepare "rm -f new.gbfs" "$bin/gbfs new.gbfs lz/*.lz")
