@@ -11,7 +11,7 @@ foreach(case gone no-list)
       "gcc ${FOLDER}/uninstalled/arm-none-eabi-gcc\nobjcopy ${FOLDER}/uninstalled/arm-none-eabi-objcopy\n")
   endif()
   foreach(tool gcc objcopy)
-    file(COPY_FILE ${KIT}/bin/${tool} ${kit}/bin/${tool})
+    file(COPY ${KIT}/bin/${tool} DESTINATION ${kit}/bin)
     execute_process(COMMAND ${kit}/bin/${tool} --version
       RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
     if(status EQUAL 0)
