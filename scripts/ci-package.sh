@@ -101,9 +101,9 @@ build_project() {
   check_cartridge "$game/tvq.gba" "$game/ee.dat" "$kind"
 }
 
-# check_cartridge IMAGE EE_DAT KIND: the header as gbafix stamps it, ee.dat
-# last, and for the archive build a GBFS archive on a 256-byte step that
-# reaches exactly up to ee.dat.
+# check_cartridge IMAGE EE_DAT KIND: the header as gbafix stamps it (the boot
+# logo by its CRC-16/MODBUS), ee.dat last, and for the archive build a GBFS
+# archive on a 256-byte step that reaches exactly up to ee.dat.
 check_cartridge() {
   python3 - "$@" <<'CHECK'
 import struct, sys
@@ -117,6 +117,14 @@ expect(image[0xA0:0xAC] == b"TVQ_Advance\0", "title")
 expect(image[0xAC:0xB0] == b"TVQA" and image[0xB2] == 0x96 and image[0xBC] == 1,
        "game code, fixed byte or version")
 expect((sum(image[0xA0:0xBE]) + 0x19) % 256 == 0, "complement check")
+def crc16_modbus(data):
+    crc = 0xFFFF
+    for byte in data:
+        crc ^= byte
+        for _ in range(8):
+            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
+    return crc
+expect(crc16_modbus(image[0x04:0xA0]) == 0xCF56, "boot logo")
 expect(b"EEPROM_V" in ee and image.endswith(ee), "ee.dat with its save marker at the end")
 if kind == "archive":
     magic = b"PinEightGBFS\r\n\x1a\n"
