@@ -7,7 +7,6 @@
 #define _GNU_SOURCE
 #include <errno.h>
 #include <limits.h>
-#include <pwd.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -130,23 +129,16 @@ static int compile_only(int argc, char **argv)
 }
 
 // ccache keeps its cache in the home folder. Without a usable HOME it would
-// fall back to a relative path, inside the project: then take the home from
-// the password database, or do without the cache.
+// fall back to a relative path, inside the project: compile without it then.
 static int cache_folder_known(void)
 {
-    const char *dir = getenv("CCACHE_DIR");
-    if (dir && dir[0] == '/')
-        return 1;
-    const char *xdg = getenv("XDG_CACHE_HOME");
-    if (xdg && xdg[0] == '/')
-        return 1;
-    const char *home = getenv("HOME");
-    if (home && home[0] == '/')
-        return 1;
-    struct passwd *user = getpwuid(getuid());
-    if (!user || !user->pw_dir || user->pw_dir[0] != '/')
-        return 0;
-    return setenv("HOME", user->pw_dir, 1) == 0;
+    static const char *const settings[] = {"CCACHE_DIR", "XDG_CACHE_HOME", "HOME"};
+    for (size_t i = 0; i < sizeof settings / sizeof *settings; ++i) {
+        const char *dir = getenv(settings[i]);
+        if (dir && dir[0] == '/')
+            return 1;
+    }
+    return 0;
 }
 
 int main(int argc, char **argv)
