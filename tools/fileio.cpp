@@ -227,38 +227,41 @@ bool replacement::append(const fs::path& path, std::uint64_t size, std::string& 
         error = describe("cannot open", path);
         return false;
     }
-    // Ask for one byte more than measured, so a file that grew shows; that
-    // byte lands past the object only when the whole archive fails anyway.
     std::uint64_t done = 0;
-    bool kernel = true;
-    long long got = 0;
-    while (done <= size) {
-        std::uint64_t want = size - done + 1;
+    bool kernel = true, inputfault = false, outputfault = false;
+    while (done < size && !inputfault && !outputfault) {
+        std::uint64_t want = size - done;
+        long long got;
         if (kernel) {
             got = sys::kernelcopy(in, fd, end + done, want);
-            if (got == -1) {
+            // An early end seen by the kernel is checked by a plain read:
+            // some pseudo-files look empty to it.
+            if (got == -1 || got == 0) {
                 kernel = false;
                 continue;
             }
+            inputfault = got == -2;
+            outputfault = got == -3;
         } else {
             if (!buffer)
                 buffer.reset(new unsigned char[buffersize]);
             got = sys::readsome(in, buffer.get(),
                                 static_cast<std::size_t>(std::min<std::uint64_t>(want, buffersize)));
-            if (got < 0)
-                got = -2;
-            else if (got > 0 &&
-                     !sys::writeat(fd, end + done, buffer.get(), static_cast<std::size_t>(got)))
-                got = -3;
+            inputfault = got <= 0;
+            outputfault = got > 0 && !sys::writeat(fd, end + done, buffer.get(),
+                                                   static_cast<std::size_t>(got));
         }
-        if (got <= 0)
-            break;
-        done += static_cast<std::uint64_t>(got);
+        if (got > 0)
+            done += static_cast<std::uint64_t>(got);
     }
+    // One byte more would mean the file grew since it was measured.
+    unsigned char extra;
+    if (!inputfault && !outputfault && sys::readsome(in, &extra, 1) != 0)
+        inputfault = true;
     sys::closefile(in);
-    if (got == -3)
+    if (outputfault)
         return fail("cannot write", temp, error);
-    if (got < 0 || done != size) {
+    if (inputfault) {
         error = describe("cannot read", path);
         return false;
     }
