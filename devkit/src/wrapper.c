@@ -3,7 +3,7 @@
 // full path our build found (lib/toolchain), never through PATH or a shell:
 // a project folder on PATH must not be able to stand in for the compiler.
 // gcc and g++ add the GBA's CPU, our specs file and include folder, and go
-// through ccache for compiles when one was found (VORNAKIT_CCACHE=0: off).
+// through ccache for compiles when it is there (VORNAKIT_CCACHE=0: off).
 #define _GNU_SOURCE
 #include <errno.h>
 #include <limits.h>
@@ -164,7 +164,10 @@ int main(int argc, char **argv)
     int n = 0;
     if (compiler) {
         const char *cache = getenv("VORNAKIT_CCACHE");
+        // The one our build found, else Debian's, installed since.
         char *ccache = lookup(kit, "ccache");
+        if (!ccache)
+            ccache = "/usr/bin/ccache";
         if (compile_only(argc, argv) && !(cache && strcmp(cache, "0") == 0) && runnable(ccache) &&
             cache_folder_known())
             args[n++] = ccache;
