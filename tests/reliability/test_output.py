@@ -116,7 +116,8 @@ class OutputTest(harness.TestCase):
     def test_closed_standard_streams_reach_no_file(self):
         # Run with `2>&-`, a compiler's first file would be its descriptor 2
         # and its warnings would land inside the object: each closed one of
-        # 0-2 is open on /dev/null before the build opens anything.
+        # 0-2 is open on /dev/null before the build opens anything. The ROM
+        # stage fails on purpose, so the objects stay to be looked at.
         def closing(fds):
             return lambda: [os.close(fd) for fd in fds]
         for fds in ([2], [0], [1, 2], [0, 1, 2]):
@@ -125,14 +126,15 @@ class OutputTest(harness.TestCase):
                 self.ws.archive_project()
                 streams = {"stdout": None if 1 in fds else subprocess.PIPE,
                            "stderr": None if 2 in fds else subprocess.PIPE}
-                result = self.ws.run(ARCHIVE, env=self.ws.env(FIXTURE_WARN="1"),
-                                     preexec=closing(fds), **streams)
+                env = self.ws.env(FIXTURE_WARN="1", FIXTURE_FAIL="objcopy")
+                result = self.ws.run(ARCHIVE, env=env, preexec=closing(fds), **streams)
                 self.assertNoCrash(result)
-                self.assertEqual(result.returncode, 0, result.stderr)
-                self.assertBuilt(ARCHIVE, harness.expected_archive_image)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                source = harness.read(os.path.join(self.ws.project, "main.c"))
+                obj = harness.read(os.path.join(self.ws.project, "main.o"))
+                self.assertEqual(obj, b"OBJ " + source)
                 if 2 not in fds:
                     self.assertIn(b"warning: fixture warning", result.stderr)
-
 
 if __name__ == "__main__":
     unittest.main()
