@@ -44,9 +44,10 @@ for mib in 1 32; do
   size=$((mib * 1048576 + 1000))
   head -c $size /dev/urandom > "$rom"
   echo "== $mib MiB image"
-  # padbin pads 24 bytes each run; the file is cut back before the next.
-  hf -n "gbafix ($mib MiB)" "$bin/gbafix $rom -tTVQ_Advance -cTVQA -v1" \
-     -n "padbin 256 ($mib MiB)" --prepare "truncate -s $size $rom" "$bin/padbin 256 $rom" \
+  # padbin pads 24 bytes each run; the file is cut back before each run.
+  hf --prepare "truncate -s $size $rom" \
+     -n "gbafix ($mib MiB)" "$bin/gbafix $rom -tTVQ_Advance -cTVQA -v1" \
+     -n "padbin 256 ($mib MiB)" "$bin/padbin 256 $rom" \
      -n "dd 192 bytes in place ($mib MiB)" \
         "dd if=$work/header of=$rom bs=192 count=1 conv=notrunc status=none"
 done
@@ -63,5 +64,5 @@ echo "== gbfs, 2,000 files / 16 MiB"
 # --- gbfs over the archive an earlier run left, against a new name -------
 echo "== gbfs over an existing archive, and to a new name"
 (cd "$dir" && "$bin/gbfs" old.gbfs lz/*.lz >/dev/null &&
-  hf -n "gbfs over an existing archive" "$bin/gbfs old.gbfs lz/*.lz" \
+  hf -n "gbfs over an existing archive" --prepare true "$bin/gbfs old.gbfs lz/*.lz" \
      -n "gbfs to a new name" --prepare "rm -f new.gbfs" "$bin/gbfs new.gbfs lz/*.lz")
