@@ -37,9 +37,16 @@ void forward(int signal)
 
 void notecontinue(int) { continued = continued + 1; }
 
-// The terminal whose foreground group is ours, among fds 0-2, or -1.
+// The terminal whose foreground group is ours, among fds 0-2, or -1. Not
+// when one of them is a pipe: a pager or tee beside us in a pipeline shares
+// our group, and handing the terminal away would stop a pager that reads
+// it. Then a signal from the terminal reaches us and we pass it on.
 int foregroundterminal()
 {
+    struct stat info;
+    for (int fd = 0; fd <= 2; ++fd)
+        if (fstat(fd, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)))
+            return -1;
     pid_t ours = getpgrp();
     for (int fd = 0; fd <= 2; ++fd)
         if (isatty(fd) && tcgetpgrp(fd) == ours)
@@ -59,8 +66,9 @@ void giveterminal(int terminal, pid_t group)
 }
 
 // Waits for the child's group leader, following it through stops: Ctrl-Z
-// stops the child's group, and we stop ours too, as the terminal would have;
-// once continued we hand the terminal back and continue the child.
+// stops the child's group, and we stop ours too, as the terminal would have
+// (an orphaned group ignores it, as the kernel would); once continued we
+// hand the terminal back and continue the child.
 bool waitfor(pid_t child, int terminal, int& status)
 {
     for (;;) {
@@ -84,9 +92,10 @@ bool waitfor(pid_t child, int terminal, int& status)
             giveterminal(terminal, getpgrp());
         sig_atomic_t before = continued;
         kill(0, stop);
-        if (continued == before) {
-            // Our group was not stopped (an orphaned group never is):
-            // nobody could continue it, so do what the kernel does there.
+        if (continued == before && terminal < 0) {
+            // Our group was not stopped (an orphaned group never is), and
+            // the child would stop again at once for want of the terminal:
+            // end it, as the kernel does with an orphaned stopped group.
             kill(-child, SIGHUP);
         }
         if (terminal >= 0)

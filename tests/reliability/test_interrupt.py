@@ -215,7 +215,7 @@ class EndedWhileAToolRuns(harness.TestCase):
                 # The stage never finished: no report, no link.
                 self.assertEqual([c[0] for c in self.ws.calls()], ["gbfs", "gcc"])
 
-    def on_terminal(self, tool):
+    def on_terminal(self, tool, stdout=None):
         term = Terminal()
         self.addCleanup(term.close)
 
@@ -224,15 +224,22 @@ class EndedWhileAToolRuns(harness.TestCase):
             os.setsid()
             fcntl.ioctl(0, termios.TIOCSCTTY, 0)
         child, pids = self.start_waiting(tool, preexec=child_setup, stdin=term.slave,
-                                         stdout=term.slave, stderr=term.slave)
+                                         stdout=stdout or term.slave, stderr=term.slave)
         return term, child, pids
 
     def test_ctrl_c_typed_while_a_tool_runs_ends_it_and_the_build(self):
-        term, child, pids = self.on_terminal("gcc")
-        os.write(term.master, b"\x03")
-        term.drain(child)
-        self.assertEqual(child.returncode, -signal.SIGINT)
-        self.assertGone(pids)
+        # With output to a pipe (| tee, | less) the terminal stays with the
+        # build's group, and the build passes Ctrl-C on.
+        for piped in (False, True):
+            with self.subTest(output_piped=piped):
+                self.fresh()
+                term, child, pids = self.on_terminal("gcc", subprocess.PIPE if piped else None)
+                os.write(term.master, b"\x03")
+                if piped:
+                    child.communicate(timeout=harness.TIMEOUT)
+                term.drain(child)
+                self.assertEqual(child.returncode, -signal.SIGINT)
+                self.assertGone(pids)
 
     def test_ctrl_z_typed_with_no_shell_to_resume_it_changes_nothing(self):
         # Run as a session of its own, nobody could continue a stopped
