@@ -39,7 +39,12 @@ foreach(tool gbfs padbin)
 endforeach()
 add_custom_target(vornakit_new_project ALL DEPENDS ${outputs})
 
-install(DIRECTORY ${ready} DESTINATION ${CMAKE_INSTALL_DATADIR}/vornakit USE_SOURCE_PERMISSIONS)
+# What a build run inside the build tree's copy would leave stays out.
+set(VORNAKIT_BUILD_LEFTOVERS
+  PATTERN *.gba EXCLUDE PATTERN *.o EXCLUDE PATTERN *.elf EXCLUDE
+  PATTERN *.sav EXCLUDE PATTERN *.gbfs EXCLUDE)
+install(DIRECTORY ${ready} DESTINATION ${CMAKE_INSTALL_DATADIR}/vornakit USE_SOURCE_PERMISSIONS
+        ${VORNAKIT_BUILD_LEFTOVERS})
 vornakit_install_strip(
   ${CMAKE_INSTALL_DATADIR}/vornakit/new-project/archive/lz/tools/gbfs
   ${CMAKE_INSTALL_DATADIR}/vornakit/new-project/archive/lz/tools/padbin)

@@ -43,19 +43,23 @@ if(DEFINED VORNAKIT_WINDOWS_DIR)
   install(FILES ${PROJECT_BINARY_DIR}/windows-README.txt RENAME README.txt
           DESTINATION . COMPONENT windows EXCLUDE_FROM_ALL)
   # The starting projects too, with the Windows gbfs and padbin in lz\tools.
-  install(DIRECTORY ${PROJECT_BINARY_DIR}/share/vornakit/new-project DESTINATION .
-          COMPONENT windows EXCLUDE_FROM_ALL PATTERN tools EXCLUDE)
-  install(PROGRAMS ${VORNAKIT_WINDOWS_DIR}/bin/gbfs.exe ${VORNAKIT_WINDOWS_DIR}/bin/padbin.exe
-          DESTINATION new-project/archive/lz/tools COMPONENT windows EXCLUDE_FROM_ALL)
+  if(TARGET vornakit_new_project)
+    install(DIRECTORY ${PROJECT_BINARY_DIR}/share/vornakit/new-project DESTINATION .
+            COMPONENT windows EXCLUDE_FROM_ALL PATTERN tools EXCLUDE ${VORNAKIT_BUILD_LEFTOVERS})
+    install(PROGRAMS ${VORNAKIT_WINDOWS_DIR}/bin/gbfs.exe ${VORNAKIT_WINDOWS_DIR}/bin/padbin.exe
+            DESTINATION new-project/archive/lz/tools COMPONENT windows EXCLUDE_FROM_ALL)
+  endif()
   find_program(VORNAKIT_MINGW_STRIP NAMES x86_64-w64-mingw32-strip)
   if(VORNAKIT_MINGW_STRIP)
     install(CODE "
       foreach(exe vornakit vornakit-multisource gbafix gbfs padbin gbalz
                   new-project/archive/lz/tools/gbfs new-project/archive/lz/tools/padbin)
-        execute_process(COMMAND \"${VORNAKIT_MINGW_STRIP}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${exe}.exe\"
-                        RESULT_VARIABLE status)
-        if(NOT status EQUAL 0)
-          message(FATAL_ERROR \"cannot strip \${exe}.exe\")
+        set(file \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${exe}.exe\")
+        if(EXISTS \"\${file}\")
+          execute_process(COMMAND \"${VORNAKIT_MINGW_STRIP}\" \"\${file}\" RESULT_VARIABLE status)
+          if(NOT status EQUAL 0)
+            message(FATAL_ERROR \"cannot strip \${file}\")
+          endif()
         endif()
       endforeach()" COMPONENT windows EXCLUDE_FROM_ALL)
   endif()
