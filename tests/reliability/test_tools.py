@@ -241,18 +241,31 @@ class ToolLimits(ToolCase):
             f.truncate(size)
         return self.path(name)
 
+    def run_measured(self, *args, limit=None):
+        """Runs a tool to its end: (status, peak resident size in KiB)."""
+        def child():
+            harness.quiet_child()
+            if limit:
+                limit()
+        process = subprocess.Popen([tool(args[0]), *args[1:]], cwd=self.ws.project,
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL, preexec_fn=child)
+        _, status, usage = os.wait4(process.pid, 0)
+        process.returncode = 0  # reaped here; keeps Popen from waiting again
+        return os.waitstatus_to_exitcode(status), usage.ru_maxrss
+
     def test_gbafix_and_padbin_memory_does_not_grow_with_the_image(self):
-        for name in ("gbafix", "padbin"):
-            if sanitized(tool(name)):
-                self.skipTest("sanitizer build: no address space limit")
+        # A sanitizer build cannot run under an address space limit; its
+        # peak memory still tells.
+        limit = None if sanitized(tool("gbafix")) else limit_address_space(256)
         size = (2 << 30) + 1000
         head = bytes((i * 7 + 3) & 0xFF for i in range(4096))
         rom = self.sparse("huge.gba", size, head)
-        result = self.run_tool("gbafix", "huge.gba", "-tTVQ_Advance", "-cTVQA", "-v1",
-                               preexec=limit_address_space(256))
-        self.assertEqual(result.returncode, 0, result.stderr)
-        result = self.run_tool("padbin", "256", "huge.gba", preexec=limit_address_space(256))
-        self.assertEqual(result.returncode, 0, result.stderr)
+        for args in (["gbafix", "huge.gba", "-tTVQ_Advance", "-cTVQA", "-v1"],
+                     ["padbin", "256", "huge.gba"]):
+            status, peak = self.run_measured(*args, limit=limit)
+            self.assertEqual(status, 0, args)
+            self.assertLess(peak, 128 << 10, "%s: peak %d KiB" % (args[0], peak))
         self.assertEqual(os.path.getsize(rom), size + 24)
         with open(rom, "rb") as f:
             fixed = f.read(4096)
