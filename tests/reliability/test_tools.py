@@ -310,13 +310,17 @@ class ToolSignals(ToolCase):
 
     SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
 
-    def stop_mid_write(self, args, under_way, sizes):
+    def stop_mid_write(self, args, under_way, sizes, ignored=()):
         """Starts the tool for each of `sizes` until under_way(size) is seen
         while it runs; returns (process, size) with the process stopped."""
+        def child():
+            harness.quiet_child()
+            for sig in ignored:
+                signal.signal(sig, signal.SIG_IGN)
         for size in sizes:
             process = subprocess.Popen([tool(args[0]), *args[1](size)], cwd=self.ws.project,
                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.PIPE, preexec_fn=harness.quiet_child)
+                                       stderr=subprocess.PIPE, preexec_fn=child)
             while process.poll() is None and not under_way(size):
                 pass
             if process.poll() is None:
@@ -372,6 +376,21 @@ class ToolSignals(ToolCase):
                 self.end_with(process, sig)
                 self.assertEqual(os.listdir(self.ws.project), ["rom.gba"])
                 self.assertEqual(harness.read(self.path("rom.gba")), data)
+
+    def test_a_signal_ignored_by_whoever_started_the_tool_stays_ignored(self):
+        # As under nohup: SIGHUP ignored from the start does not end the pad.
+        data = b"rom image " * 100
+        harness.write(self.path("rom.gba"), data)
+
+        def under_way(size):
+            return len(data) < os.path.getsize(self.path("rom.gba")) < size
+        process, size = self.stop_mid_write(["padbin", lambda size: [str(size), "rom.gba"]],
+                                            under_way, [1 << 30], ignored=[signal.SIGHUP])
+        os.kill(process.pid, signal.SIGHUP)
+        os.kill(process.pid, signal.SIGCONT)
+        _, stderr = process.communicate(timeout=harness.TIMEOUT)
+        self.assertEqual(process.returncode, 0, stderr)
+        self.assertEqual(os.path.getsize(self.path("rom.gba")), size)
 
 
 if __name__ == "__main__":
