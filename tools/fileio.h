@@ -90,8 +90,6 @@ public:
     // place.
     bool commit(std::string& error);
 
-    const std::filesystem::path& temporary() const { return temp; }
-
 private:
     bool fail(const std::string& what, const std::filesystem::path& which, std::string& error);
 
