@@ -4,7 +4,8 @@
 # fails the run. Usage: scripts/sanitize.sh [BUILD_FOLDER] [ctest arguments]
 # (default folder: build-asan). Left out: the Windows build and its Wine
 # suite (mingw-w64 has no sanitizer runtime), and the fuzz suite (its
-# targets are built with clang's own ASan and UBSan already).
+# targets are built with clang's own ASan and UBSan already, in the
+# ordinary build).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-asan}
@@ -13,7 +14,7 @@ case $build in /*) ;; *) build=$(pwd)/$build ;; esac
 
 flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVORNAKIT_TESTS=ON -DVORNAKIT_WINDOWS=OFF \
+  -DVORNAKIT_TESTS=ON -DVORNAKIT_WINDOWS=OFF -DVORNAKIT_FUZZ_CXX=VORNAKIT_FUZZ_CXX-NOTFOUND \
   "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags" \
   "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" >/dev/null
 cmake --build "$build" -j"$(nproc)"
