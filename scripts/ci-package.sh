@@ -165,8 +165,10 @@ zip_under_wine() {
   (cd "$work/zip" && cmake -E tar xf "$zip")
   local unpacked
   unpacked=$(echo "$work"/zip/vornakit-*-windows-x86_64)
+  # In the build tree, so that a failed case's folder (wine/failed/) stays.
+  rm -rf "$build/tests/package/wine"
   local suite=(python3 "$source/tests/wine/run_suite.py" --loader "$loader" --server "$server"
-               --prefix "$work/wine/prefix" --fixture "$fixture")
+               --prefix "$build/tests/package/wine/prefix" --fixture "$fixture")
   "${suite[@]}" setup
   local status=0
   "${suite[@]}" --exe-dir "$unpacked" --posix-bin "$build/bin" case archive.real_gbfs_and_padbin ||
