@@ -55,6 +55,18 @@ hyperfine --style basic -N --warmup 5 --runs "$runs" --export-json "$work/run.js
   -n vornakit "$build/bin/vornakit" \
   -n floor "$work/floor $drive" \
   -n "dash script" "dash $root/bench/reference.sh $drive"
+if [ -x /usr/bin/time ]; then
+  # Page faults of one run, the tools' included (the same tools for all).
+  faults() {
+    name=$1
+    shift
+    /usr/bin/time -f "%R" "$@" </dev/null >/dev/null 2>"$work/time" || true
+    echo "$name: $(tail -1 "$work/time") page faults"
+  }
+  faults vornakit "$build/bin/vornakit"
+  faults floor "$work/floor" "$drive"
+  faults "dash script" dash "$root/bench/reference.sh" "$drive"
+fi
 python3 - "$work/run.json" <<'PY'
 import json, sys
 results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
