@@ -45,6 +45,4 @@ set(VORNAKIT_BUILD_LEFTOVERS
   PATTERN *.sav EXCLUDE PATTERN *.gbfs EXCLUDE)
 install(DIRECTORY ${ready} DESTINATION ${CMAKE_INSTALL_DATADIR}/vornakit USE_SOURCE_PERMISSIONS
         ${VORNAKIT_BUILD_LEFTOVERS})
-vornakit_install_strip(
-  ${CMAKE_INSTALL_DATADIR}/vornakit/new-project/archive/lz/tools/gbfs
-  ${CMAKE_INSTALL_DATADIR}/vornakit/new-project/archive/lz/tools/padbin)
+vornakit_install_strip(${CMAKE_INSTALL_DATADIR}/vornakit/new-project/archive/lz/tools)

@@ -71,10 +71,15 @@ install_deb() {
   echo "dpkg -i took $took"
   local file
   for file in /usr/bin/{vornakit,vornakit-multisource,gbafix,gbfs,padbin,gbalz} \
-              /usr/share/vornakit/drive_c/devkitadv/tools/gbafix \
+              /usr/share/vornakit/drive_c/devkitadv/{bin/gcc,bin/objcopy,tools/gbafix} \
               /usr/share/vornakit/new-project/archive/lz/tools/{gbfs,padbin}; do
     [ -x "$file" ] || { echo "not installed: $file" >&2; return 1; }
-    # Installed programs carry no symbol table or debug sections.
+  done
+  # Installed programs, drive C's included, carry no symbol table or debug sections.
+  for file in /usr/share/vornakit/drive_c/devkitadv/{bin,tools}/* \
+              /usr/share/vornakit/new-project/archive/lz/tools/* \
+              $(dpkg -L vornakit | grep '^/usr/bin/'); do
+    [ "$(head -c 4 "$file" | od -An -tx1 | tr -d ' ')" = 7f454c46 ] || continue
     if readelf -S "$file" | grep -qE '\.symtab|\.debug_'; then
       echo "not stripped: $file" >&2
       return 1

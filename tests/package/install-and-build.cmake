@@ -27,6 +27,14 @@ list(APPEND executables ${share}/drive_c/devkitadv/tools/gbafix
 foreach(file ${executables})
   if(NOT EXISTS ${file})
     list(APPEND problems "not installed: ${file}")
+  endif()
+endforeach()
+# Every program installed, drive C's included, whatever its name.
+file(GLOB programs LIST_DIRECTORIES false ${PREFIX}/bin/* ${share}/drive_c/devkitadv/bin/*
+  ${share}/drive_c/devkitadv/tools/* ${share}/new-project/archive/lz/tools/*)
+foreach(file ${programs})
+  file(READ ${file} magic LIMIT 4 HEX)
+  if(NOT magic STREQUAL "7f454c46")
     continue()
   endif()
   # A stripped ELF file has no .symtab section, so no such name in it.
