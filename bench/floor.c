@@ -4,6 +4,7 @@
  * the files as copy /b does, and reads one byte for the pause. No colours,
  * no title, no interpreter, no checks beyond a tool's status.
  * Usage (in the project folder): floor DRIVE_C */
+#define _GNU_SOURCE /* copy_file_range */
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>

@@ -23,13 +23,15 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 cmake --build "$build" --target vornakit reliability-fixturetool >/dev/null
 fixture=$build/tests/reliability/reliability-fixturetool
-echo "== $(grep -m1 '^CMAKE_BUILD_TYPE' "$build/CMakeCache.txt")," \
+type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
+echo "== ${type:-RelWithDebInfo (the default)} build," \
      "$(cc --version | head -1), $(df -T "$base" | awk 'NR==2 {print $2}') in $base," \
      "load $(cut -d' ' -f1-3 /proc/loadavg)"
 
 work=$(mktemp -d "$base/vornakit-wholerun.XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
-cc -O2 -o "$work/floor" "$root/bench/floor.c"
+# Linked as the programs are: statically, so it has no loading to skip.
+cc -O2 -static -o "$work/floor" "$root/bench/floor.c"
 
 drive=$work/drive_c
 for tool in devkitadv/bin/gcc devkitadv/bin/objcopy devkitadv/tools/gbafix; do
