@@ -85,7 +85,7 @@ int main(int argc, char** argv)
     static const char banner[] = "banner\n";
     (void)!write(1, banner, sizeof banner - 1);
 
-    /* lz/*.lz, expanded and sorted as the interpreter does */
+    /* lz\*.lz, expanded and sorted as the interpreter does */
     char* gbfs[4096] = {"lz/tools/gbfs", "tvqgba.gbfs"};
     int count = 2;
     DIR* dir = opendir("lz");
