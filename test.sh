@@ -8,6 +8,7 @@ cd "$(dirname "$0")"
 scripts/install-deps.sh || echo "test.sh: going on without the missing packages" >&2
 require=OFF
 [ "${CI:-}" = true ] && require=ON
-cmake -S . -B build -G Ninja -DVORNAKIT_REQUIRE_ALL="$require"
+# Tests and the Windows build on, even in a build/ configured without them.
+cmake -S . -B build -G Ninja -DVORNAKIT_REQUIRE_ALL="$require" -DVORNAKIT_TESTS=ON -DVORNAKIT_WINDOWS=ON
 cmake --build build
 ctest --test-dir build --output-on-failure --timeout 900 "$@"
