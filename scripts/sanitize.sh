@@ -14,7 +14,7 @@ case $build in /*) ;; *) build=$(pwd)/$build ;; esac
 
 flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVORNAKIT_TESTS=ON -DVORNAKIT_WINDOWS=OFF -DVORNAKIT_FUZZ_CXX=VORNAKIT_FUZZ_CXX-NOTFOUND \
+  -DVORNAKIT_TESTS=ON -DVORNAKIT_WINDOWS=OFF -DVORNAKIT_FUZZ=OFF \
   "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags" \
   "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" >/dev/null
 cmake --build "$build" -j"$(nproc)"
