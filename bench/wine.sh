@@ -121,7 +121,12 @@ r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
 a, b = r["vornakit.exe"], r["batch file"]
 ratio = a["mean"] / b["mean"]
 spread = ratio * ((a["stddev"] / a["mean"]) ** 2 + (b["stddev"] / b["mean"]) ** 2) ** 0.5
-print("vornakit.exe / batch file: %.2fx (mean %.1f ms against %.1f ms, +- %.2f)"
-      % (ratio, a["mean"] * 1e3, b["mean"] * 1e3, spread))
+print("vornakit.exe / batch file: %.2fx +- %.2f (mean %.0f ms against %.0f ms)"
+      % (ratio, spread, a["mean"] * 1e3, b["mean"] * 1e3))
+# On a shared machine the load moves between the two series; the fastest
+# runs are the ones it touched least.
+for key in ("median", "min"):
+    print("  by the %s: %.2fx (%.0f ms against %.0f ms)"
+          % (key, a[key] / b[key], a[key] * 1e3, b[key] * 1e3))
 EOF
 echo "load afterwards: $(uptime | sed 's/.*load average/load average/')"
