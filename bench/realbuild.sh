@@ -45,15 +45,16 @@ for demo in archive multisource; do
   edit="sh $root/bench/edit-source.sh"
 
   # Cold: an empty compiler cache; the script compiles without one.
+  # hyperfine takes one --prepare for all commands or one per command.
   hf "$demo-cold" \
     -n "$demo: $(basename "$program"), cold cache" --prepare "rm -rf $CCACHE_DIR" \
       "env -C $ours $program" \
-    -n "$demo: hand-written script" \
+    -n "$demo: hand-written script" --prepare "true" \
       "env -C $ref VORNAKIT_CCACHE=0 sh $root/bench/$script $drive"
 
   # Unchanged: the same sources again, cache warm.
   hf "$demo-unchanged" \
-    -n "$demo: $(basename "$program"), unchanged" "env -C $ours $program" \
+    -n "$demo: $(basename "$program"), unchanged" --prepare "true" "env -C $ours $program" \
     -n "$demo: $(basename "$program"), cold cache" --prepare "rm -rf $CCACHE_DIR" \
       "env -C $ours $program"
 

@@ -39,16 +39,21 @@ def machine():
     with open("/proc/meminfo") as f:
         mem = int(f.readline().split()[1]) // 1024
     fs = subprocess.run(["df", "-T", base], capture_output=True, text=True).stdout.splitlines()[-1].split()[1]
-    buildtype = "?"
+    buildtype, compiler = "?", "?"
     cache = os.path.join(build, "CMakeCache.txt")
     if os.path.exists(cache):
         for line in open(cache):
             if line.startswith("CMAKE_BUILD_TYPE:"):
-                buildtype = line.split("=", 1)[1].strip()
+                # Left empty, our CMakeLists picks RelWithDebInfo.
+                buildtype = line.split("=", 1)[1].strip() or "RelWithDebInfo (the default)"
+            elif line.startswith("CMAKE_CXX_COMPILER:"):
+                path = line.split("=", 1)[1].strip()
+                version = subprocess.run([path, "--version"], capture_output=True, text=True)
+                compiler = version.stdout.splitlines()[0] if version.stdout else path
     hf = subprocess.run(["hyperfine", "--version"], capture_output=True, text=True).stdout.strip()
     return [("CPUs (nproc)", str(os.cpu_count())), ("CPU", cpu), ("memory", "%d MiB" % mem),
             ("kernel", platform.release()), ("files on", "%s (%s)" % (base, fs)),
-            ("build", buildtype), ("timer", hf),
+            ("build", buildtype), ("compiler", compiler), ("timer", hf),
             ("load average when done", "%.2f %.2f %.2f (others share this machine)" % os.getloadavg())]
 
 
