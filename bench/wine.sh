@@ -1,14 +1,16 @@
 #!/bin/sh
 # Measures the Windows build of vornakit (the archive build) under Wine
 # against bench/wine-reference.bat, the same command lines run by Wine's
-# cmd.exe one `cmd /c` each. Prints hyperfine's table and the ratio of the
-# means. Needs no display; leaves nothing behind.
+# cmd.exe one `cmd /c` each. Prints hyperfine's tables, one table of all
+# rounds and the ratios. Needs no display; leaves nothing behind.
 #
 #   bench/wine.sh
 #   BENCH_BUILD=build      a built tree with windows/bin/*.exe and the Wine
 #                          suite's fixture tool (default: build)
 #   BENCH_DIR=/dev/shm     where the prefix and the project go
 #   BENCH_RUNS=10          measured runs of each
+#   BENCH_ROUNDS=5         split into this many hyperfine calls, the order
+#                          swapped each time (1: one plain hyperfine call)
 #
 # The project: main.c, ee.dat, 20 files in lz/, and the Windows build's own
 # gbfs.exe and padbin.exe in lz/tools. gcc, objcopy and gbafix on drive C are
@@ -20,19 +22,26 @@ case $build in /*) ;; *) build=$root/$build ;; esac
 base=${BENCH_DIR:-/dev/shm}
 [ -d "$base" ] || base=${TMPDIR:-/tmp}
 runs=${BENCH_RUNS:-10}
+rounds=${BENCH_ROUNDS:-5}
 
 die() { echo "bench/wine.sh: $*" >&2; exit 1; }
+case $runs$rounds in *[!0-9]*) die "BENCH_RUNS and BENCH_ROUNDS are counts" ;; esac
+if [ "$runs" -lt 1 ] || [ "$rounds" -lt 1 ]; then
+  die "BENCH_RUNS and BENCH_ROUNDS must be at least 1"
+fi
 command -v hyperfine >/dev/null || die "hyperfine not found (apt-get install hyperfine)"
 command -v python3 >/dev/null || die "python3 not found"
 # The 64-bit loader itself: Debian's /usr/bin/wine script wants wine32.
-loader= server=
+loader='' server=''
 for dir in /usr/lib/wine /usr/lib64/wine; do
   [ -z "$loader" ] && [ -x "$dir/wine64" ] && loader=$dir/wine64
   for name in wineserver64 wineserver; do
     [ -z "$server" ] && [ -x "$dir/$name" ] && server=$dir/$name
   done
 done
-[ -n "$loader" ] && [ -n "$server" ] || die "wine64 / wineserver not found (apt-get install wine wine64)"
+if [ -z "$loader" ] || [ -z "$server" ]; then
+  die "wine64 / wineserver not found (apt-get install wine wine64)"
+fi
 exe=$build/windows/bin
 fixture=$build/tests/wine/fixture_tool.exe
 for file in "$exe/vornakit.exe" "$exe/gbfs.exe" "$exe/padbin.exe" "$fixture"; do
@@ -47,7 +56,7 @@ suite="python3 $root/tests/wine/run_suite.py --loader $loader --server $server -
 # Mono or Gecko installer, no window.
 unset WAYLAND_DISPLAY WINEARCH WINESERVER
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
-       DISPLAY= WINELOADER="$loader" PYTHONDONTWRITEBYTECODE=1
+       DISPLAY='' WINELOADER="$loader" PYTHONDONTWRITEBYTECODE=1
 
 finish() {
   status=$?
@@ -107,26 +116,44 @@ grep -q 'tvq\.gba$' "$work/vornakit.exe.made" || die "no tvq.gba was made"
 echo "   both made the same files:"
 sed 's/^/     /' "$work/vornakit.exe.made"
 
-echo "== measuring ($runs runs each, 2 warm-ups); load: $(uptime | sed 's/.*load average/load average/')"
+# hyperfine runs one series after the other; on a shared machine the load
+# can change between them. Rounds of a few runs each, the order swapped
+# every round, give both series the same weather.
+per=$(( (runs + rounds - 1) / rounds ))
+echo "== measuring: $rounds rounds of $per runs each, the order swapped each round"
 cd "$project"
-hyperfine --style basic -N --warmup 2 --runs "$runs" \
-  --export-json "$work/wine.json" --export-markdown "$work/wine.md" \
-  -n vornakit.exe "$vornakit" -n "batch file" "$batch"
+round=1
+while [ "$round" -le "$rounds" ]; do
+  warmup=0
+  [ $round = 1 ] && warmup=2
+  echo "-- round $round, $(uptime | sed 's/.*load average/load average/')"
+  if [ $((round % 2)) = 1 ]; then
+    set -- -n vornakit.exe "$vornakit" -n "batch file" "$batch"
+  else
+    set -- -n "batch file" "$batch" -n vornakit.exe "$vornakit"
+  fi
+  hyperfine --style basic -N --warmup $warmup --runs "$per" \
+    --export-json "$work/round$round.json" "$@"
+  round=$((round + 1))
+done
+echo "-- done, $(uptime | sed 's/.*load average/load average/')"
 echo
-cat "$work/wine.md"
-echo
-python3 - "$work/wine.json" <<'EOF'
-import json, sys
-r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
-a, b = r["vornakit.exe"], r["batch file"]
-ratio = a["mean"] / b["mean"]
-spread = ratio * ((a["stddev"] / a["mean"]) ** 2 + (b["stddev"] / b["mean"]) ** 2) ** 0.5
-print("vornakit.exe / batch file: %.2fx +- %.2f (mean %.0f ms against %.0f ms)"
-      % (ratio, spread, a["mean"] * 1e3, b["mean"] * 1e3))
-# On a shared machine the load moves between the two series; the fastest
-# runs are the ones it touched least.
-for key in ("median", "min"):
-    print("  by the %s: %.2fx (%.0f ms against %.0f ms)"
-          % (key, a[key] / b[key], a[key] * 1e3, b[key] * 1e3))
+python3 - "$work"/round*.json <<'EOF'
+import json, statistics, sys
+times = {}
+for name in sys.argv[1:]:
+    for result in json.load(open(name))["results"]:
+        times.setdefault(result["command"], []).extend(result["times"])
+a, b = times["vornakit.exe"], times["batch file"]
+print("All rounds together:\n")
+print("| Command | Runs | Mean [s] | Median [s] | Min [s] | Max [s] |")
+print("|:---|---:|---:|---:|---:|---:|")
+for name, t in (("vornakit.exe", a), ("batch file", b)):
+    sd = statistics.stdev(t) if len(t) > 1 else 0.0
+    print("| `%s` | %d | %.3f +- %.3f | %.3f | %.3f | %.3f |"
+          % (name, len(t), statistics.mean(t), sd, statistics.median(t), min(t), max(t)))
+print()
+for what, f in (("mean", statistics.mean), ("median", statistics.median), ("fastest run", min)):
+    print("vornakit.exe / batch file by the %s: %.2fx (%.0f ms against %.0f ms)"
+          % (what, f(a) / f(b), f(a) * 1e3, f(b) * 1e3))
 EOF
-echo "load afterwards: $(uptime | sed 's/.*load average/load average/')"
