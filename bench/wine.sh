@@ -113,6 +113,7 @@ cmp -s "$work/vornakit.exe.made" "$work/batch file.made" || {
   die "vornakit.exe and the batch file left different files"
 }
 grep -q 'tvq\.gba$' "$work/vornakit.exe.made" || die "no tvq.gba was made"
+grep -q 'Press any key' "$work/vornakit.exe.out" || die "vornakit.exe ended without its pause"
 echo "   both made the same files:"
 sed 's/^/     /' "$work/vornakit.exe.made"
 
