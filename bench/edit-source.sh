@@ -3,6 +3,6 @@
 # file, so neither make nor a compiler cache can skip its compile. The image
 # stays the same size (the value is unused and optimised away).
 f=$1
-grep -v '^static const int bench_edit' "$f" > "$f.tmp"
-echo "static const int bench_edit __attribute__((unused)) = $(date +%s%N);" >> "$f.tmp"
+grep -v '^static const long long bench_edit' "$f" > "$f.tmp"
+echo "static const long long bench_edit __attribute__((unused)) = $(date +%s%N);" >> "$f.tmp"
 mv "$f.tmp" "$f"

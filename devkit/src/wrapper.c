@@ -7,11 +7,16 @@
 #define _GNU_SOURCE
 #include <errno.h>
 #include <limits.h>
+#include <signal.h>
+#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char **environ;
 
 #define PACKAGES "apt-get install gcc-arm-none-eabi libnewlib-arm-none-eabi"
 
@@ -128,6 +133,84 @@ static int compile_only(int argc, char **argv)
     return 0;
 }
 
+static int ends_with(const char *text, const char *suffix)
+{
+    size_t t = strlen(text), s = strlen(suffix);
+    return t >= s && strcmp(text + t - s, suffix) == 0;
+}
+
+// One C or C++ source and no dependency options of the caller's own: then
+// ccache's depend mode can take the include list from the compiler instead
+// of running the preprocessor first, which is a third of a cache miss.
+static int depend_mode_fits(int argc, char **argv)
+{
+    static const char *const sources[] = {".c", ".cc", ".cpp", ".cxx", ".C"};
+    int count = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (starts_with(argv[i], "-M") || strcmp(argv[i], "-E") == 0 ||
+            strcmp(argv[i], "-S") == 0 || strcmp(argv[i], "-x") == 0)
+            return 0;
+        for (size_t k = 0; k < sizeof sources / sizeof *sources; ++k)
+            if (argv[i][0] != '-' && ends_with(argv[i], sources[k]))
+                ++count;
+    }
+    return count == 1;
+}
+
+static volatile sig_atomic_t ending;
+static void remember(int signal) { ending = signal; }
+
+// Runs ccache in depend mode with its dependency file in a temporary of our
+// own, waits, removes the temporary, and ends as ccache ended. A signal that
+// ends the build reaches ccache too (same process group); ours waits for it.
+static int run_depend_mode(char **args, int n)
+{
+    const char *tmp = getenv("TMPDIR");
+    char *deps;
+    if (asprintf(&deps, "%s/vornakit-deps.XXXXXX", tmp && tmp[0] == '/' ? tmp : "/tmp") < 0)
+        fail("out of memory");
+    int fd = mkstemp(deps);
+    if (fd < 0)
+        return -1; // no temporary: run without depend mode
+    close(fd);
+    args[n++] = "-MD";
+    args[n++] = "-MF";
+    args[n++] = deps;
+    args[n] = NULL;
+    if (setenv("CCACHE_DEPEND", "1", 1) != 0)
+        fail("out of memory");
+
+    // Caught, not ignored: the child gets the default action back at exec.
+    static const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+    struct sigaction catch = {0}, old[4];
+    catch.sa_handler = remember;
+    sigemptyset(&catch.sa_mask);
+    for (int i = 0; i < 4; ++i) {
+        sigaction(signals[i], NULL, &old[i]);
+        if (old[i].sa_handler != SIG_IGN)
+            sigaction(signals[i], &catch, NULL);
+    }
+    pid_t child;
+    int status = 0;
+    int spawned = posix_spawn(&child, args[0], NULL, NULL, args, environ);
+    if (spawned == 0)
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    unlink(deps);
+    for (int i = 0; i < 4; ++i)
+        sigaction(signals[i], &old[i], NULL);
+    if (spawned != 0) {
+        fprintf(stderr, "%s: cannot run %s: %s\n", tool, args[0], strerror(spawned));
+        return 127;
+    }
+    if (WIFSIGNALED(status) || ending) {
+        int signal = WIFSIGNALED(status) ? WTERMSIG(status) : ending;
+        sigaction(signal, &(struct sigaction){.sa_handler = SIG_DFL}, NULL);
+        raise(signal);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 127;
+}
+
 // ccache keeps its cache in the home folder. Without a usable HOME it would
 // fall back to a relative path, inside the project: compile without it then.
 static int cache_folder_known(void)
@@ -158,10 +241,11 @@ int main(int argc, char **argv)
         missing();
 
     int compiler = strcmp(tool, "gcc") == 0 || strcmp(tool, "g++") == 0;
-    char **args = calloc((size_t)argc + 8, sizeof *args);
+    char **args = calloc((size_t)argc + 12, sizeof *args);
     if (!args)
         fail("out of memory");
     int n = 0;
+    int cached = 0;
     if (compiler) {
         const char *cache = getenv("VORNAKIT_CCACHE");
         // The one our build found, else Debian's, installed since.
@@ -169,8 +253,10 @@ int main(int argc, char **argv)
         if (!ccache)
             ccache = "/usr/bin/ccache";
         if (compile_only(argc, argv) && !(cache && strcmp(cache, "0") == 0) && runnable(ccache) &&
-            cache_folder_known())
+            cache_folder_known()) {
             args[n++] = ccache;
+            cached = 1;
+        }
         args[n++] = target;
         args[n++] = "-mcpu=arm7tdmi";
         if (asprintf(&args[n++], "-B%s/lib/", kit) < 0 ||
@@ -185,6 +271,12 @@ int main(int argc, char **argv)
         args[n++] = argv[i];
     args[n] = NULL;
 
+    if (cached && depend_mode_fits(argc, argv)) {
+        int status = run_depend_mode(args, n);
+        if (status >= 0)
+            return status;
+        args[n] = NULL;
+    }
     execv(args[0], args);
     if (errno == ENOENT)
         missing();
