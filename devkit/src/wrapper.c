@@ -197,6 +197,7 @@ static int run_depend_mode(char **args, int n)
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
     unlink(deps);
+    free(deps);
     for (int i = 0; i < 4; ++i)
         sigaction(signals[i], &old[i], NULL);
     if (spawned != 0) {
@@ -241,7 +242,9 @@ int main(int argc, char **argv)
         missing();
 
     int compiler = strcmp(tool, "gcc") == 0 || strcmp(tool, "g++") == 0;
-    char **args = calloc((size_t)argc + 12, sizeof *args);
+    // Static: whatever it points to lives until the process ends, exec or not.
+    static char **args;
+    args = calloc((size_t)argc + 12, sizeof *args);
     if (!args)
         fail("out of memory");
     int n = 0;
