@@ -3,9 +3,10 @@
 // full path our build found (lib/toolchain), never through PATH or a shell:
 // a project folder on PATH must not be able to stand in for the compiler.
 // gcc and g++ add the GBA's CPU, our specs file and include folder, and go
-// through ccache for compiles when it is there (VORNAKIT_CCACHE=0: off).
+// through our compile memo and ccache for compiles (VORNAKIT_CCACHE=0: off).
 #define _GNU_SOURCE
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
 #include <spawn.h>
@@ -15,6 +16,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "memo.h"
 
 extern char **environ;
 
@@ -142,28 +145,72 @@ static int ends_with(const char *text, const char *suffix)
 // One C or C++ source and no dependency options of the caller's own: then
 // ccache's depend mode can take the include list from the compiler instead
 // of running the preprocessor first, which is a third of a cache miss.
-static int depend_mode_fits(int argc, char **argv)
+// The source, or NULL.
+static const char *depend_mode_source(int argc, char **argv)
 {
     static const char *const sources[] = {".c", ".cc", ".cpp", ".cxx", ".C"};
+    const char *source = NULL;
     int count = 0;
     for (int i = 1; i < argc; ++i) {
         if (starts_with(argv[i], "-M") || strcmp(argv[i], "-E") == 0 ||
             strcmp(argv[i], "-S") == 0 || strcmp(argv[i], "-x") == 0)
-            return 0;
+            return NULL;
         for (size_t k = 0; k < sizeof sources / sizeof *sources; ++k)
-            if (argv[i][0] != '-' && ends_with(argv[i], sources[k]))
+            if (argv[i][0] != '-' && ends_with(argv[i], sources[k])) {
+                source = argv[i];
                 ++count;
+            }
     }
-    return count == 1;
+    return count == 1 ? source : NULL;
+}
+
+// gcc colours its messages only on a terminal; through our pipe it would
+// not, so it is asked to when the terminal would have had them.
+static int colour_wanted(char **args)
+{
+    const char *term = getenv("TERM"), *colours = getenv("GCC_COLORS");
+    if (!isatty(2) || !term || strcmp(term, "dumb") == 0 || (colours && !colours[0]))
+        return 0;
+    for (int i = 0; args[i]; ++i)
+        if (starts_with(args[i], "-fdiagnostics-color") ||
+            starts_with(args[i], "-fno-diagnostics-color"))
+            return 0;
+    return 1;
+}
+
+// Copies the compiler's messages to our stderr as they come; how many bytes.
+static size_t relay(int from)
+{
+    char buffer[4096];
+    size_t total = 0;
+    for (;;) {
+        ssize_t got = read(from, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return total;
+        total += (size_t)got;
+        for (ssize_t done = 0; done < got;) {
+            ssize_t put = write(2, buffer + done, (size_t)(got - done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+                break; // nobody reads our stderr: the compile goes on
+            done += put;
+        }
+    }
 }
 
 static volatile sig_atomic_t ending;
 static void remember(int signal) { ending = signal; }
 
-// Runs ccache in depend mode with its dependency file in a temporary of our
-// own, waits, removes the temporary, and ends as ccache ended. A signal that
-// ends the build reaches ccache too (same process group); ours waits for it.
-static int run_depend_mode(char **args, int n)
+// Runs the compile (through ccache when it is there) with its dependency
+// list in a temporary of our own, waits, removes the temporary, and ends as
+// the compile ended. A signal that ends the build reaches the compile too
+// (same process group); ours waits for it. With a memo, the compiler's
+// messages come through a pipe: a compile that printed nothing and
+// succeeded is kept in the memo.
+static int run_depend_mode(char **args, int n, struct memo *memo)
 {
     const char *tmp = getenv("TMPDIR");
     char *deps;
@@ -176,9 +223,20 @@ static int run_depend_mode(char **args, int n)
     args[n++] = "-MD";
     args[n++] = "-MF";
     args[n++] = deps;
+    if (memo && colour_wanted(args))
+        args[n++] = "-fdiagnostics-color=always";
     args[n] = NULL;
     if (setenv("CCACHE_DEPEND", "1", 1) != 0)
         fail("out of memory");
+
+    int messages[2] = {-1, -1};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (memo && pipe2(messages, O_CLOEXEC) == 0) {
+        posix_spawn_file_actions_adddup2(&actions, messages[1], 2);
+    } else {
+        memo = NULL;
+    }
 
     // Caught, not ignored: the child gets the default action back at exec.
     static const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
@@ -192,10 +250,22 @@ static int run_depend_mode(char **args, int n)
     }
     pid_t child;
     int status = 0;
-    int spawned = posix_spawn(&child, args[0], NULL, NULL, args, environ);
+    size_t said = 0;
+    if (memo)
+        memo_start(memo);
+    int spawned = posix_spawn(&child, args[0], &actions, NULL, args, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (memo) {
+        close(messages[1]);
+        if (spawned == 0)
+            said = relay(messages[0]);
+        close(messages[0]);
+    }
     if (spawned == 0)
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
+    if (memo && spawned == 0 && !ending && WIFEXITED(status) && WEXITSTATUS(status) == 0 && said == 0)
+        memo_keep(memo, deps);
     unlink(deps);
     free(deps);
     for (int i = 0; i < 4; ++i)
@@ -248,15 +318,16 @@ int main(int argc, char **argv)
     if (!args)
         fail("out of memory");
     int n = 0;
-    int cached = 0;
+    int caching = 0, cached = 0;
     if (compiler) {
         const char *cache = getenv("VORNAKIT_CCACHE");
         // The one our build found, else Debian's, installed since.
         char *ccache = lookup(kit, "ccache");
         if (!ccache)
             ccache = "/usr/bin/ccache";
-        if (compile_only(argc, argv) && !(cache && strcmp(cache, "0") == 0) && runnable(ccache) &&
-            cache_folder_known()) {
+        caching = compile_only(argc, argv) && !(cache && strcmp(cache, "0") == 0) &&
+                  cache_folder_known();
+        if (caching && runnable(ccache)) {
             args[n++] = ccache;
             cached = 1;
         }
@@ -274,11 +345,24 @@ int main(int argc, char **argv)
         args[n++] = argv[i];
     args[n] = NULL;
 
-    if (cached && depend_mode_fits(argc, argv)) {
-        int status = run_depend_mode(args, n);
-        if (status >= 0)
-            return status;
-        args[n] = NULL;
+    const char *source = caching ? depend_mode_source(argc, argv) : NULL;
+    if (source) {
+        // An unchanged source after the clean-up: its object from the memo,
+        // with neither ccache nor the compiler started.
+        static struct memo memo;
+        struct memo *memoized = NULL;
+        if (memo_fits(argc, argv) && memo_open(&memo, args + cached, source)) {
+            int used = memo_use(&memo);
+            if (used != 0)
+                return used > 0 ? 0 : 1;
+            memoized = &memo;
+        }
+        if (cached || memoized) {
+            int status = run_depend_mode(args, n, memoized);
+            if (status >= 0)
+                return status;
+            args[n] = NULL;
+        }
     }
     execv(args[0], args);
     if (errno == ENOENT)

@@ -1,0 +1,234 @@
+"""Drive C's gcc answers an unchanged compile from its memo, without ccache
+or the compiler, and never answers a changed one from it: every object
+must equal the one a compile without any cache makes from the same files.
+
+usage: memo.py KIT CCACHE WORK
+"""
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+
+KIT, CCACHE, WORK = (pathlib.Path(arg).resolve() for arg in sys.argv[1:4])
+GCC = str(KIT / "bin" / "gcc")
+FLAGS = ["-c", "-O2", "-mthumb", "-mthumb-interwork"]
+
+HEADER = "#define LEVEL 11\nint scaled(int);\n"
+SOURCE = '#include "game.h"\nint scaled(int x) { return x * LEVEL; }\n'
+
+
+class Case:
+    """A project folder with its own ccache folder (and so its own memo)."""
+
+    def __init__(self, name, files):
+        self.root = WORK / name
+        shutil.rmtree(self.root, ignore_errors=True)
+        self.project = self.root / "project"
+        self.cache = self.root / "cache"
+        self.tmp = self.root / "tmp"
+        for folder in (self.project, self.tmp):
+            folder.mkdir(parents=True)
+        for path, text in files.items():
+            self.write(path, text)
+
+    def write(self, path, text):
+        target = self.project / path
+        target.parent.mkdir(parents=True, exist_ok=True)
+        target.write_text(text)
+
+    def env(self, **extra):
+        env = dict(os.environ, CCACHE_DIR=str(self.cache), TMPDIR=str(self.tmp))
+        env.pop("VORNAKIT_CCACHE", None)
+        env.update(extra)
+        return env
+
+    def gcc(self, *args, expect=0, **extra):
+        done = subprocess.run([GCC, *args], cwd=self.project, env=self.env(**extra),
+                              capture_output=True, text=True)
+        if expect is not None and done.returncode != expect:
+            raise AssertionError(f"gcc {' '.join(args)}: status {done.returncode}, "
+                                 f"expected {expect}\n{done.stderr}")
+        return done
+
+    def reference(self, *args, output, **extra):
+        """The object a compile without any cache makes now."""
+        target = self.project / output
+        saved = target.read_bytes() if target.exists() else None
+        self.gcc(*args, VORNAKIT_CCACHE="0", **extra)
+        made = target.read_bytes()
+        if saved is not None:
+            target.write_bytes(saved)
+        return made
+
+    def ccache_runs(self):
+        """How many compiles ccache has seen, hit or miss."""
+        if not self.cache.exists():
+            return 0
+        text = subprocess.run([str(CCACHE), "--print-stats"], env=self.env(),
+                              capture_output=True, text=True, check=True).stdout
+        counts = dict(line.split("\t") for line in text.splitlines() if "\t" in line)
+        return sum(int(counts.get(key, 0)) for key in
+                   ("direct_cache_hit", "preprocessed_cache_hit", "cache_miss", "compile_failed"))
+
+    def entries(self):
+        folder = self.cache / "vornakit"
+        return sorted(folder.iterdir()) if folder.exists() else []
+
+    def settle(self, *args, **extra):
+        """Compiles twice: a file made in the same clock tick as a compile
+        is not trusted, so the second compile is the one that is kept."""
+        for _ in range(2):
+            self.gcc(*args, **extra)
+
+    def check_left_nothing(self):
+        left = sorted(p.name for p in self.tmp.iterdir())
+        stray = sorted(p.name for p in self.project.rglob("*") if ".o." in p.name or p.suffix == ".d")
+        if left or stray:
+            raise AssertionError(f"temporaries left: {left} {stray}")
+
+
+def expect_equal(what, got, wanted):
+    if got != wanted:
+        raise AssertionError(f"{what}: got {got!r}, expected {wanted!r}")
+
+
+def test_unchanged_compile_comes_from_the_memo():
+    case = Case("unchanged", {"game.h": HEADER, "game.c": SOURCE, "sub/util.c": SOURCE.replace(
+        '"game.h"', '"../game.h"').replace("scaled", "util")})
+    for args, output in ((FLAGS + ["game.c"], "game.o"),
+                         (FLAGS + ["sub/util.c"], "util.o"),
+                         (FLAGS + ["game.c", "-o", "sub/named.o"], "sub/named.o")):
+        case.settle(*args)
+        before = case.ccache_runs()
+        (case.project / output).unlink()
+        case.gcc(*args)
+        expect_equal(f"ccache runs for an unchanged {output}", case.ccache_runs(), before)
+        expect_equal(f"mode of {output}", oct((case.project / output).stat().st_mode & 0o777),
+                     oct(0o666 & ~current_umask()))
+        expect_equal(f"{output} from the memo", (case.project / output).read_bytes(),
+                     case.reference(*args, output=output))
+    expect_equal("memo entries", len(case.entries()), 3)
+    case.check_left_nothing()
+
+
+def current_umask():
+    mask = os.umask(0)
+    os.umask(mask)
+    return mask
+
+
+GAME = """#include "game.h"
+#include <level.h>
+#ifdef LEVEL2
+int two = 2;
+#endif
+int scaled(int x) { return x * LEVEL + BONUS; }
+"""
+
+
+def test_a_change_is_compiled():
+    """Each change a stale memo would miss: the object must be the fresh one."""
+    base = FLAGS + ["-Iinc", "game.c"]
+    changes = [
+        # what, (args, env) before, the change to the files, (args, env) after
+        ("the source", base, {}, ("game.c", GAME.replace("x *", "x +")), base, {}),
+        ("an included header of the same size", base, {}, ("game.h", HEADER.replace("11", "12")),
+         base, {}),
+        ("a header found through -I", base, {}, ("inc/level.h", "#define BONUS 8\n"), base, {}),
+        ("an option", base, {}, None, base[:-1] + ["-O0", "game.c"], {}),
+        ("a macro on the command line", base, {}, None, base[:-1] + ["-DLEVEL2", "game.c"], {}),
+        ("an -I folder that comes first", base, {}, None, FLAGS + ["-Iother", "-Iinc", "game.c"], {}),
+        ("CPATH", FLAGS + ["game.c"], {"CPATH": "inc"}, None, FLAGS + ["game.c"], {"CPATH": "other"}),
+    ]
+    for number, (what, args, env, change, args_after, env_after) in enumerate(changes):
+        case = Case(f"change-{number}", {"game.h": HEADER, "game.c": GAME,
+                                         "inc/level.h": "#define BONUS 7\n",
+                                         "other/level.h": "#define BONUS 9\n"})
+        case.settle(*args, **env)
+        old = (case.project / "game.o").read_bytes()
+        if change:
+            case.write(*change)
+        (case.project / "game.o").unlink()
+        case.gcc(*args_after, **env_after)
+        fresh = case.reference(*args_after, output="game.o", **env_after)
+        if fresh == old:
+            raise AssertionError(f"{what}: the fixture's change does not change the object")
+        expect_equal(f"game.o after a change of {what}", (case.project / "game.o").read_bytes(), fresh)
+
+
+def test_a_missing_header_fails_the_compile():
+    case = Case("missing", {"game.h": HEADER, "game.c": SOURCE})
+    case.settle(*FLAGS, "game.c")
+    (case.project / "game.h").unlink()
+    (case.project / "game.o").unlink()
+    done = case.gcc(*FLAGS, "game.c", expect=1)
+    if "game.h" not in done.stderr or (case.project / "game.o").exists():
+        raise AssertionError(f"no error for the missing header, or an object made:\n{done.stderr}")
+
+
+def test_what_the_memo_cannot_repeat_is_never_kept():
+    """Messages must show on every compile; a compile that failed or reads
+    the clock must run every time."""
+    cases = [
+        ("warning", '#warning "check the palette"\nint x;\n', 0, "check the palette"),
+        ("error", "int x = ;\n", 1, "error"),
+        ("clock", 'const char *built = __TIME__;\n', 0, None),
+    ]
+    for name, text, status, message in cases:
+        case = Case("kept-" + name, {"game.c": text})
+        for round in range(3):
+            before = case.ccache_runs()
+            done = case.gcc(*FLAGS, "game.c", expect=status)
+            if message and message not in done.stderr:
+                raise AssertionError(f"{name}: round {round} did not show {message!r}:\n{done.stderr}")
+            if round and case.ccache_runs() == before:
+                raise AssertionError(f"{name}: round {round} was answered from the memo")
+        expect_equal(f"{name}: memo entries", case.entries(), [])
+        case.check_left_nothing()
+
+
+def test_a_damaged_memo_is_compiled_over():
+    case = Case("damaged", {"game.h": HEADER, "game.c": SOURCE})
+    case.settle(*FLAGS, "game.c")
+    fresh = case.reference(*FLAGS, "game.c", output="game.o")
+    [entry] = case.entries()
+    whole = entry.read_bytes()
+    damages = [
+        ("cut short", whole[:-10]),
+        ("empty", b""),
+        ("object size wrong", whole.replace(b"\n%d\n" % len(fresh), b"\n%d\n" % (len(fresh) + 1))),
+        ("a fingerprint changed", whole.replace(whole[whole.index(b"\n", 24) + 1:][:4], b"0000", 1)),
+        ("not a memo", b"\x7fELF" + whole),
+    ]
+    for what, damaged in damages:
+        if damaged == whole:
+            raise AssertionError(f"{what}: the damage changed nothing")
+        entry.write_bytes(damaged)
+        (case.project / "game.o").unlink()
+        case.gcc(*FLAGS, "game.c")
+        expect_equal(f"game.o with a memo {what}", (case.project / "game.o").read_bytes(), fresh)
+
+
+def test_cache_off_keeps_no_memo():
+    case = Case("off", {"game.h": HEADER, "game.c": SOURCE})
+    for _ in range(2):
+        case.gcc(*FLAGS, "game.c", VORNAKIT_CCACHE="0")
+    expect_equal("memo entries with VORNAKIT_CCACHE=0", case.entries(), [])
+
+
+def main():
+    tests = [value for name, value in sorted(globals().items()) if name.startswith("test_")]
+    failed = 0
+    for test in tests:
+        try:
+            test()
+            print(f"ok   {test.__name__}")
+        except AssertionError as error:
+            failed += 1
+            print(f"FAIL {test.__name__}: {error}")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
