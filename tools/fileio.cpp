@@ -12,9 +12,14 @@ namespace tools {
 
 namespace {
 
+std::string describe(const std::string& what, const std::string& name)
+{
+    return what + ": " + name;
+}
+
 std::string describe(const std::string& what, const fs::path& path)
 {
-    return what + ": " + path.string();
+    return describe(what, path.string());
 }
 
 bool isregular(const fs::path& path, std::string& error)
@@ -113,15 +118,21 @@ bool checkfile(const fs::path& path, std::uint64_t size, std::string& error)
         error = describe("cannot open", path);
         return false;
     }
+    bool whole = checkfile(in, path.string(), size, error);
+    sys::closefile(in);
+    return whole;
+}
+
+bool checkfile(int in, const std::string& name, std::uint64_t size, std::string& error)
+{
     std::vector<unsigned char> buffer(64 * 1024);
     std::uint64_t total = 0;
     long long got = 0;
     // One byte past `size` is enough to tell a file that grew.
     while (total <= size && (got = sys::readsome(in, buffer.data(), buffer.size())) > 0)
         total += static_cast<std::uint64_t>(got);
-    sys::closefile(in);
     if (got < 0 || total != size) {
-        error = describe("cannot read", path);
+        error = describe("cannot read", name);
         return false;
     }
     return true;
@@ -227,6 +238,13 @@ bool replacement::append(const fs::path& path, std::uint64_t size, std::string& 
         error = describe("cannot open", path);
         return false;
     }
+    bool appended = append(in, path.string(), size, error);
+    sys::closefile(in);
+    return appended;
+}
+
+bool replacement::append(int in, const std::string& name, std::uint64_t size, std::string& error)
+{
     std::uint64_t done = 0;
     bool kernel = true, inputfault = false, outputfault = false;
     while (done < size && !inputfault && !outputfault) {
@@ -258,11 +276,10 @@ bool replacement::append(const fs::path& path, std::uint64_t size, std::string& 
     unsigned char extra;
     if (!inputfault && !outputfault && sys::readsome(in, &extra, 1) != 0)
         inputfault = true;
-    sys::closefile(in);
     if (outputfault)
         return fail("cannot write", temp, error);
     if (inputfault) {
-        error = describe("cannot read", path);
+        error = describe("cannot read", name);
         return false;
     }
     end += size;

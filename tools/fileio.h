@@ -32,6 +32,15 @@ fileinfo lookat(const std::filesystem::path& path);
 // decides it.
 bool samefile(const fileinfo& a, const fileinfo& b);
 
+// Opens `path` to read and looks at the open file, so that a file looked at
+// now and copied later has its path walked once, not once for the look and
+// again for the open. Returns the descriptor of a regular file, with `info`
+// filled in but for its path, which the caller has. Otherwise -1, or -2
+// when no descriptor was left, with `info` as lookat() gives it: the caller
+// reports that, or opens the file by path when it needs it. Always -1 where
+// it saves nothing (Windows).
+int openlook(const std::string& path, fileinfo& info);
+
 // Size of a regular file without reading it.
 bool filesize(const std::filesystem::path& path, std::uint64_t& size, std::string& error);
 bool filesize(const fileinfo& info, std::uint64_t& size, std::string& error);
@@ -39,6 +48,9 @@ bool filesize(const fileinfo& info, std::uint64_t& size, std::string& error);
 // Reads the file at `path` to its end and checks that it holds exactly
 // `size` bytes, keeping nothing: whether it can be read as it was sized.
 bool checkfile(const std::filesystem::path& path, std::uint64_t size, std::string& error);
+// The same for a file open to read, from where it stands; `name` is for the
+// error.
+bool checkfile(int in, const std::string& name, std::uint64_t size, std::string& error);
 
 // An existing regular file opened for reading and writing in place, never
 // blocking on a FIFO or device named like it. Closed with the object.
@@ -85,6 +97,9 @@ public:
     // archive. The bytes are copied by the kernel where it can. After a
     // false, outputfailed() tells whose fault it was.
     bool append(const std::filesystem::path& path, std::uint64_t size, std::string& error);
+    // The same from a file open to read, from where it stands, left open;
+    // `name` is for the error.
+    bool append(int in, const std::string& name, std::uint64_t size, std::string& error);
     bool outputfailed() const { return broken; }
     // Keeps an existing target's permissions and puts the new file in its
     // place.
@@ -118,6 +133,9 @@ std::filesystem::path tempname(const std::filesystem::path& target);
 int openexisting(const std::filesystem::path& path, std::uint64_t& size, std::string& error);
 // Opens a file to read; -1 when it cannot.
 int openread(const std::filesystem::path& path);
+// Raises the number of files the tool may hold open to the most it is
+// allowed; false when that was reached already or cannot be raised.
+bool morefiles();
 // Creates a new file beside `target` that did not exist before (never
 // following a link or truncating anything), and has it removed if the tool
 // is ended by SIGINT, SIGTERM or SIGHUP. -1 when it cannot.

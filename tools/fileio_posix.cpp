@@ -2,6 +2,7 @@
 // and writes, copies in the kernel, exclusive temporaries that a signal
 // removes, and a replacement that costs no forced flush.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,6 +111,16 @@ void forgettemp()
     undopath = nullptr;
 }
 
+void fillfrom(const struct stat& st, fileinfo& info)
+{
+    info.status = fs::file_status(typefrom(st.st_mode),
+                                  static_cast<fs::perms>(st.st_mode) & fs::perms::mask);
+    info.sized = S_ISREG(st.st_mode);
+    info.size = info.sized ? static_cast<std::uint64_t>(st.st_size) : 0;
+    info.device = st.st_dev;
+    info.inode = st.st_ino;
+}
+
 }  // namespace
 
 // One stat where std::filesystem would take one for the status, one for
@@ -127,13 +138,28 @@ fileinfo lookat(const fs::path& path)
                                                                     : fs::file_type::none);
         return info;
     }
-    info.status = fs::file_status(typefrom(st.st_mode),
-                                  static_cast<fs::perms>(st.st_mode) & fs::perms::mask);
-    info.sized = S_ISREG(st.st_mode);
-    info.size = info.sized ? static_cast<std::uint64_t>(st.st_size) : 0;
-    info.device = st.st_dev;
-    info.inode = st.st_ino;
+    fillfrom(st, info);
     return info;
+}
+
+int openlook(const std::string& path, fileinfo& info)
+{
+    // Non-blocking, so a FIFO cannot hang us; what is not a regular file
+    // is closed again and looked at as lookat() would.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        int err = errno;
+        info = lookat(path);
+        return err == EMFILE || err == ENFILE ? -2 : -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        info = lookat(path);
+        return -1;
+    }
+    fillfrom(st, info);
+    return fd;
 }
 
 bool samefile(const fileinfo& a, const fileinfo& b)
@@ -173,6 +199,15 @@ int openexisting(const fs::path& path, std::uint64_t& size, std::string& error)
 int openread(const fs::path& path)
 {
     return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
+bool morefiles()
+{
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == limit.rlim_max)
+        return false;
+    limit.rlim_cur = limit.rlim_max;
+    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
 }
 
 int createbeside(const fs::path& target, fs::path& temp, fs::path (*name)(const fs::path&))

@@ -38,6 +38,14 @@ bool samefile(const fileinfo& a, const fileinfo& b)
     return fs::equivalent(a.path, b.path, code);
 }
 
+// No second walk of the path to save here: the look goes through
+// std::filesystem, and the copy opens by path.
+int openlook(const std::string& path, fileinfo& info)
+{
+    info = lookat(path);
+    return -1;
+}
+
 namespace sys {
 
 int openexisting(const fs::path& path, std::uint64_t& size, std::string& error)
@@ -70,6 +78,11 @@ int openexisting(const fs::path& path, std::uint64_t& size, std::string& error)
 int openread(const fs::path& path)
 {
     return _wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+}
+
+bool morefiles()
+{
+    return false;
 }
 
 int createbeside(const fs::path& target, fs::path& temp, fs::path (*name)(const fs::path&))

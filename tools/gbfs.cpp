@@ -12,40 +12,90 @@ namespace gbfs = tools::gbfs;
 
 namespace {
 
-// An input as named, and what one look at it told.
+// An input as named, what one look at it told, and the input itself, open
+// from that look to its copy so its path is walked once. -1 once there were
+// no descriptors left: such an input is opened by path when copied.
 struct input {
     std::string path;
     tools::fileinfo info;
+    int fd = -1;
+};
+
+// The inputs in command-line order; those still open are closed with it.
+class inputlist {
+public:
+    inputlist() = default;
+    ~inputlist()
+    {
+        for (input& item : items)
+            close(item);
+    }
+    inputlist(const inputlist&) = delete;
+    inputlist& operator=(const inputlist&) = delete;
+
+    input look(std::string path)
+    {
+        input item{std::move(path), {}, -1};
+        if (full) {
+            item.info = tools::lookat(item.path);
+            return item;
+        }
+        item.fd = tools::openlook(item.path, item.info);
+        if (item.fd == -2 && tools::sys::morefiles())
+            item.fd = tools::openlook(item.path, item.info);
+        if (item.fd == -2) {
+            // The rest go by path, as do the last two opened: that leaves
+            // a descriptor for the archive and one for the input copied.
+            full = true;
+            item.fd = -1;
+            for (std::size_t back = items.size(), given = 0; back > 0 && given < 2; --back)
+                if (items[back - 1].fd >= 0) {
+                    close(items[back - 1]);
+                    ++given;
+                }
+        }
+        return item;
+    }
+    static void close(input& item)
+    {
+        if (item.fd >= 0)
+            tools::sys::closefile(item.fd);
+        item.fd = -1;
+    }
+
+    std::vector<input> items;
+
+private:
+    bool full = false;
 };
 
 // A pattern is expanded here: cmd.exe hands it over as typed. A name that
 // exists as given is taken literally, even with * or ? in it.
-std::vector<input> inputpaths(int argc, char** argv)
+void inputpaths(int argc, char** argv, inputlist& inputs)
 {
-    std::vector<input> inputs;
     for (int index = 2; index < argc; ++index) {
-        std::string arg = argv[index];
-        tools::fileinfo info = tools::lookat(arg);
-        if (std::filesystem::exists(info.status)) {
-            inputs.push_back({arg, std::move(info)});
+        input item = inputs.look(argv[index]);
+        if (std::filesystem::exists(item.info.status)) {
+            inputs.items.push_back(std::move(item));
             continue;
         }
-        if (!tools::ispattern(arg)) {
+        if (!tools::ispattern(item.path)) {
             // lz\a.bin means lz/a.bin here too.
-            if (arg.find('\\') != std::string::npos) {
-                std::replace(arg.begin(), arg.end(), '\\', '/');
-                info = tools::lookat(arg);
+            if (item.path.find('\\') != std::string::npos) {
+                std::string path = std::move(item.path);
+                std::replace(path.begin(), path.end(), '\\', '/');
+                item = inputs.look(std::move(path));
             }
-            inputs.push_back({arg, std::move(info)});
+            inputs.items.push_back(std::move(item));
             continue;
         }
-        std::vector<std::string> matches = tools::expandpattern(arg);
+        std::vector<std::string> matches = tools::expandpattern(item.path);
         if (matches.empty())
-            tools::warn("gbfs", "no file matches: " + arg);
+            tools::warn("gbfs", "no file matches: " + item.path);
+        inputs.items.reserve(inputs.items.size() + matches.size());
         for (std::string& match : matches)
-            inputs.push_back({match, tools::lookat(match)});
+            inputs.items.push_back(inputs.look(std::move(match)));
     }
-    return inputs;
 }
 
 // "gbfs data.gbfs *" would pack the last run's archive into the new one,
@@ -55,10 +105,11 @@ void dropitself(std::vector<input>& inputs, const std::string& archivepath)
     if (inputs.empty())
         return;
     const tools::fileinfo archive = tools::lookat(archivepath);
-    std::erase_if(inputs, [&](const input& item) {
+    std::erase_if(inputs, [&](input& item) {
         if (!tools::samefile(item.info, archive))
             return false;
         tools::warn("gbfs", "leaving the archive out of itself: " + item.path);
+        inputlist::close(item);
         return true;
     });
 }
@@ -67,7 +118,7 @@ void dropitself(std::vector<input>& inputs, const std::string& archivepath)
 // its input, so no input is ever held whole in memory.
 class filesink : public gbfs::sink {
 public:
-    filesink(tools::replacement& out, const std::vector<input>& inputs,
+    filesink(tools::replacement& out, std::vector<input>& inputs,
              const std::vector<std::size_t>& order, const std::vector<gbfs::entry>& entries,
              std::string& error)
         : read(inputs.size(), false), out(out), inputs(inputs), order(order), entries(entries),
@@ -82,7 +133,11 @@ public:
     bool object(std::size_t index) override
     {
         std::size_t which = order[index];
-        if (!out.append(inputs[which].path, entries[index].size, error)) {
+        input& item = inputs[which];
+        bool appended = item.fd >= 0 ? out.append(item.fd, item.path, entries[index].size, error)
+                                     : out.append(item.path, entries[index].size, error);
+        inputlist::close(item);
+        if (!appended) {
             if (!out.outputfailed())
                 badinput = which;
             return false;
@@ -96,7 +151,7 @@ public:
 
 private:
     tools::replacement& out;
-    const std::vector<input>& inputs;
+    std::vector<input>& inputs;
     const std::vector<std::size_t>& order;
     const std::vector<gbfs::entry>& entries;
     std::string& error;
@@ -111,8 +166,12 @@ std::string firstfault(const std::vector<input>& inputs, const std::vector<std::
     for (std::size_t which = 0; which < inputs.size(); ++which) {
         if (which == into.badinput)
             return error;
+        if (into.read[which])
+            continue;
+        const input& item = inputs[which];
         std::string inputerror;
-        if (!into.read[which] && !tools::checkfile(inputs[which].path, sizes[which], inputerror))
+        if (item.fd >= 0 ? !tools::checkfile(item.fd, item.path, sizes[which], inputerror)
+                         : !tools::checkfile(item.path, sizes[which], inputerror))
             return inputerror;
     }
     return error;
@@ -136,12 +195,16 @@ int run(int argc, char** argv)
         if (argv[index][0] == '-')
             return tools::fail("gbfs", std::string("unknown option: ") + argv[index]);
     const std::string archivepath = argv[1];
-    std::vector<input> inputs = inputpaths(argc, argv);
+    inputlist list;
+    inputpaths(argc, argv, list);
+    std::vector<input>& inputs = list.items;
     dropitself(inputs, archivepath);
 
     // Check names and sizes before reading anything.
     std::vector<gbfs::entry> entries;
     std::vector<std::uint64_t> sizes;
+    entries.reserve(inputs.size());
+    sizes.reserve(inputs.size());
     std::string error;
     for (const input& item : inputs) {
         std::uint64_t size = 0;

@@ -23,9 +23,9 @@ def tool(name):
     return path
 
 
-def run(name, *args, cwd=None):
+def run(name, *args, cwd=None, preexec=None):
     return subprocess.run([tool(name), *args], cwd=cwd, capture_output=True, text=True,
-                          timeout=120)
+                          timeout=120, preexec_fn=preexec)
 
 
 def read(path):
@@ -342,6 +342,42 @@ class Gbfs(Usage, Scratch):
                 self.assertEqual(result.stderr, "gbfs: cannot read: %s\n" % named)
                 self.assertEqual(read(self.path("out.gbfs")), old)
                 self.assertEqual(sorted(os.listdir(self.dir)), before)
+
+
+    def test_more_inputs_than_files_may_be_open_give_the_same_archive(self):
+        try:
+            import resource
+        except ImportError:
+            self.skipTest("no open-file limit to set here")
+        # Names sorted against the command line, so inputs looked at by
+        # path, once no descriptor is left, are copied among those kept open.
+        count = 3000
+        names = []
+        for index in range(count):
+            name = "f%05d.lz" % (count - 1 - index)
+            write(self.path("lz", name), bytes([index % 251]) * (index % 37))
+            names.append(os.path.join("lz", name))
+        expected = run("gbfs", "free.gbfs", *names, cwd=self.dir)
+        self.assertEqual(expected.returncode, 0, expected.stderr)
+        self.assertEqual(len(expected.stdout.splitlines()), count)
+        archive = read(self.path("free.gbfs"))
+        self.assertEqual(len(read_gbfs(self, archive)), count)
+        _, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+
+        # (soft, hard): 5 leaves room for the archive and one input only.
+        rows = [(5, 5), (6, 6), (64, 64), (count // 2, count // 2), (64, hard)]
+        for soft, most in rows:
+            for inputs in (names, ["lz/*.lz"]):
+                with self.subTest(limit=(soft, most), inputs=inputs[0]):
+                    def limited():
+                        resource.setrlimit(resource.RLIMIT_NOFILE, (soft, most))
+                    result = run("gbfs", "limited.gbfs", *inputs, cwd=self.dir, preexec=limited)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertEqual(result.stderr, "")
+                    self.assertEqual(result.stdout, expected.stdout)
+                    self.assertEqual(read(self.path("limited.gbfs")), archive)
+                    os.remove(self.path("limited.gbfs"))
+                    self.assertOnlyFiles(self.dir, ["lz", "free.gbfs"])
 
 
 class Padbin(Usage, Scratch):

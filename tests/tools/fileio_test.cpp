@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -147,6 +149,62 @@ TEST(FileReplace, InputOfAnotherSizeThanMeasuredLeavesTheOldFile)
     EXPECT_NE(error.find("gone.lz"), std::string::npos) << error;
 }
 
+// The same for an input kept open from its look to its copy: it shrank or
+// grew under the descriptor, so the size the look gave no longer holds.
+TEST(FileReplace, OpenInputChangedAfterItsLookLeavesTheOldFile)
+{
+    const std::vector<std::pair<std::size_t, std::size_t>> rows = {
+        {1, 0}, {5, 4}, {5, 6}, {262145, 262144}, {262144, 262145}, {600001, 10}, {0, 1}};
+    for (auto [measured, actual] : rows) {
+        testing_tools::scratch dir;
+        fs::path target = dir.file("archive.gbfs", "old");
+        fs::path input = writebytes(dir.path / "input.lz", pattern(measured, 1));
+        tools::fileinfo info;
+        int fd = tools::openlook(input.string(), info);
+        ASSERT_GE(fd, 0) << input;
+        ASSERT_EQ(info.size, measured);
+        // Rewritten in place: the same file, another length.
+        writebytes(input, pattern(actual, 2));
+        std::string error;
+        {
+            tools::replacement file(target);
+            ASSERT_TRUE(file.create(error)) << error;
+            EXPECT_FALSE(file.append(fd, input.string(), info.size, error)) << measured << " " << actual;
+            EXPECT_EQ(error, "cannot read: " + input.string());
+            EXPECT_FALSE(file.outputfailed());
+        }
+        ASSERT_EQ(::lseek(fd, 0, SEEK_SET), 0);
+        EXPECT_FALSE(tools::checkfile(fd, input.string(), measured, error)) << measured << " " << actual;
+        EXPECT_EQ(error, "cannot read: " + input.string());
+        ASSERT_EQ(::lseek(fd, 0, SEEK_SET), 0);
+        EXPECT_TRUE(tools::checkfile(fd, input.string(), actual, error)) << error;
+        ::close(fd);
+        EXPECT_EQ(testing_tools::slurp(target), (tools::bytes{'o', 'l', 'd'}));
+        EXPECT_EQ(entriesin(dir.path), 2u) << "temporary left behind";
+    }
+}
+
+// A name given another file after the look: what was looked at is packed,
+// whole, with the size the directory was given.
+TEST(FileReplace, OpenInputRenamedOverAfterItsLookIsPackedAsLookedAt)
+{
+    testing_tools::scratch dir;
+    tools::bytes looked = pattern(70000, 5);
+    fs::path input = writebytes(dir.path / "input.lz", looked);
+    tools::fileinfo info;
+    int fd = tools::openlook(input.string(), info);
+    ASSERT_GE(fd, 0);
+    fs::rename(writebytes(dir.path / "newer.lz", pattern(3, 6)), input);
+    tools::replacement file(dir.path / "archive.gbfs");
+    std::string error;
+    ASSERT_TRUE(file.create(error)) << error;
+    bool appended = file.append(fd, input.string(), info.size, error);
+    ::close(fd);
+    ASSERT_TRUE(appended) << error;
+    ASSERT_TRUE(file.commit(error)) << error;
+    EXPECT_EQ(testing_tools::slurp(dir.path / "archive.gbfs"), looked);
+}
+
 // One stat has to tell what std::filesystem would: the status, the size,
 // and which names are one file.
 TEST(FileLook, AgreesWithStdFilesystem)
@@ -188,6 +246,88 @@ TEST(FileLook, AgreesWithStdFilesystem)
     EXPECT_EQ(error, "not a regular file: " + folder.string());
     EXPECT_TRUE(tools::filesize(tools::lookat(soft), size, error)) << error;
     EXPECT_EQ(size, 12u);
+}
+
+// A look through the open file tells what a look by path does; what is not
+// a regular file is not kept open, and a FIFO never hangs the look.
+TEST(FileLook, OpenLookAgreesWithLookat)
+{
+    testing_tools::scratch dir;
+    fs::path file = dir.file("file.bin", "twelve bytes");
+    fs::path empty = dir.file("empty.bin", "");
+    fs::path hard = dir.path / "hard.bin";
+    fs::create_hard_link(file, hard);
+    fs::path soft = dir.path / "soft.bin";
+    fs::create_symlink(file, soft);
+    fs::path folder = dir.path / "folder";
+    fs::create_directories(folder);
+    fs::path broken = dir.path / "broken";
+    fs::create_symlink(dir.path / "nowhere", broken);
+    fs::path fifo = dir.path / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct row {
+        fs::path path;
+        bool open;
+    };
+    const std::vector<row> rows = {
+        {file, true},    {empty, true},   {hard, true},
+        {soft, true},    {folder, false}, {broken, false},
+        {dir.path / "missing", false},    {file / "under-a-file", false},
+        {fifo, false},   {"/dev/null", false}};
+    for (const row& item : rows) {
+        tools::fileinfo info;
+        int fd = tools::openlook(item.path.string(), info);
+        tools::fileinfo looked = tools::lookat(item.path);
+        EXPECT_EQ(fd >= 0, item.open) << item.path;
+        EXPECT_NE(fd, -2) << item.path;
+        if (fd >= 0)
+            ::close(fd);
+        EXPECT_EQ(info.status.type(), looked.status.type()) << item.path;
+        EXPECT_EQ(info.status.permissions(), looked.status.permissions()) << item.path;
+        EXPECT_EQ(info.sized, looked.sized) << item.path;
+        EXPECT_EQ(info.size, looked.size) << item.path;
+        for (const row& other : rows)
+            EXPECT_EQ(tools::samefile(info, tools::lookat(other.path)),
+                      tools::samefile(looked, tools::lookat(other.path)))
+                << item.path << " and " << other.path;
+    }
+}
+
+// With no descriptor left the look is still made, by path, and says so;
+// raising the soft limit to the hard one makes room again.
+TEST(FileLook, OpenLookWithNoDescriptorLeft)
+{
+    testing_tools::scratch dir;
+    fs::path file = dir.file("file.bin", "twelve bytes");
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    int lowest = ::dup(0);
+    ASSERT_GE(lowest, 0);
+    ::close(lowest);
+    if (old.rlim_max != RLIM_INFINITY && static_cast<rlim_t>(lowest) >= old.rlim_max)
+        GTEST_SKIP() << "no descriptor to spare";
+    struct rlimit none = old;
+    none.rlim_cur = static_cast<rlim_t>(lowest);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+    tools::fileinfo info;
+    int full = tools::openlook(file.string(), info);
+    bool raised = tools::sys::morefiles();
+    tools::fileinfo after;
+    int fd = tools::openlook(file.string(), after);
+    bool again = tools::sys::morefiles();
+    setrlimit(RLIMIT_NOFILE, &old);
+    EXPECT_EQ(full, -2);
+    EXPECT_TRUE(fs::is_regular_file(info.status));
+    EXPECT_TRUE(info.sized);
+    EXPECT_EQ(info.size, 12u);
+    EXPECT_EQ(info.path, file);
+    EXPECT_TRUE(raised);
+    EXPECT_FALSE(again) << "already at the hard limit";
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(after.size, 12u);
+    EXPECT_TRUE(tools::samefile(info, after));
+    if (fd >= 0)
+        ::close(fd);
 }
 
 namespace {
