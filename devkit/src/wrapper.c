@@ -321,8 +321,10 @@ int main(int argc, char **argv)
     int caching = 0, cached = 0;
     if (compiler) {
         const char *cache = getenv("VORNAKIT_CCACHE");
-        // The one our build found, else Debian's, installed since.
-        char *ccache = lookup(kit, "ccache");
+        // The one our build found, else Debian's, installed since. Static,
+        // like args: main may return instead of exec'ing.
+        static char *ccache;
+        ccache = lookup(kit, "ccache");
         if (!ccache)
             ccache = "/usr/bin/ccache";
         caching = compile_only(argc, argv) && !(cache && strcmp(cache, "0") == 0) &&
