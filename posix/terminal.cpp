@@ -112,10 +112,17 @@ bool following(char& byte)
 
 // An escape sequence is one key: read it all, so none of it reaches the
 // shell after us. CSI ends at a byte in @..~, SS3 after one more byte, and
-// the Linux console sends F1-F5 as ESC [ [ x.
+// the Linux console sends F1-F5 as ESC [ [ x. A character of a UTF-8
+// terminal is one key too: its lead byte says how many bytes follow.
 void readrestofkey(char first)
 {
     char byte;
+    const auto lead = static_cast<unsigned char>(first);
+    if (lead >= 0xC2 && lead <= 0xF4) {
+        for (int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1; more > 0 && following(byte); --more) {
+        }
+        return;
+    }
     if (first != '\x1b' || !following(byte))
         return;
     if (byte == 'O') {

@@ -152,9 +152,10 @@ class InterruptTest(harness.TestCase):
         self.assertEqual(child.returncode, 0)
         self.assertEqual(term.mode(), NORMAL)
 
-    def test_an_arrow_or_function_key_is_one_key(self):
+    def test_a_key_sent_as_several_bytes_is_one_key(self):
+        # Arrows and function keys, and characters of a UTF-8 terminal.
         keys = [b"q", b"\x1b[A", b"\x1bOP", b"\x1b[15~", b"\x1b[1;5C", b"\x1b[[A",
-                b"\x1bx"]
+                b"\x1bx", "é".encode(), "€".encode(), "🎮".encode()]
         for key in keys:
             with self.subTest(key=key):
                 self.fresh()
