@@ -218,9 +218,9 @@ int run(int argc, char** argv)
     std::vector<std::size_t> order(inputs.size());
     for (std::size_t which = 0; which < order.size(); ++which)
         order[which] = which;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return entries[a].name < entries[b].name;
-    });
+    auto byname = [&](std::size_t a, std::size_t b) { return entries[a].name < entries[b].name; };
+    if (!std::is_sorted(order.begin(), order.end(), byname))
+        std::stable_sort(order.begin(), order.end(), byname);
     std::uint32_t total = 0;
     error = gbfs::layout(entries, total);
     if (!error.empty())

@@ -66,9 +66,11 @@ std::string layout(std::vector<entry>& entries, std::uint32_t& total)
         if (item.name.size() > namesize)
             return "name longer than 24 bytes: " + item.name;
     }
-    // std::string compares as unsigned bytes, like memcmp.
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const entry& a, const entry& b) { return a.name < b.name; });
+    // std::string compares as unsigned bytes, like memcmp. A pattern's
+    // matches usually come in this order already: then nothing moves.
+    auto byname = [](const entry& a, const entry& b) { return a.name < b.name; };
+    if (!std::is_sorted(entries.begin(), entries.end(), byname))
+        std::stable_sort(entries.begin(), entries.end(), byname);
     for (std::size_t index = 1; index < entries.size(); ++index)
         if (entries[index].name == entries[index - 1].name)
             return "two inputs have the same name: " + entries[index].name;
@@ -136,8 +138,13 @@ std::string build(const std::vector<object>& objects, std::vector<unsigned char>
 std::string listing(const std::vector<entry>& entries)
 {
     std::string text;
-    for (const entry& item : entries)
-        text += item.name + " (" + std::to_string(item.size) + (item.size == 1 ? " byte)\n" : " bytes)\n");
+    text.reserve(entries.size() * (namesize + 16));
+    for (const entry& item : entries) {
+        text += item.name;
+        text += " (";
+        text += std::to_string(item.size);
+        text += item.size == 1 ? " byte)\n" : " bytes)\n";
+    }
     return text;
 }
 

@@ -2,6 +2,11 @@
 #include <filesystem>
 #include <system_error>
 
+#ifndef _WIN32
+#include <dirent.h>
+#include <sys/stat.h>
+#endif
+
 #include "wildcard.h"
 
 namespace fs = std::filesystem;
@@ -12,7 +17,11 @@ namespace {
 
 std::size_t lastseparator(std::string_view path)
 {
-    return path.find_last_of("/\\");
+    // By hand: find_last_of looks each byte up in the set with memchr.
+    for (std::size_t at = path.size(); at > 0; --at)
+        if (path[at - 1] == '/' || path[at - 1] == '\\')
+            return at - 1;
+    return std::string_view::npos;
 }
 
 bool sameignoringcase(std::string_view a, std::string_view b)
@@ -44,13 +53,48 @@ std::string onlyspelling(const std::string& folder, const std::string& name)
     return count == 1 ? found : std::string();
 }
 
-bool wanted(const fs::directory_entry& entry, entries kinds)
+// The names in `folder` ("" for the current one, else ending in a slash)
+// that `namepattern` matches and `kinds` allows, in the folder's order. The
+// entry's own type costs no stat; only a link is followed.
+std::vector<std::string> matching(const std::string& folder, std::string_view namepattern,
+                                  entries kinds)
 {
-    // The entry's own type costs no stat; only a link is followed.
+    std::vector<std::string> names;
+#ifdef _WIN32
     std::error_code code;
-    if (entry.is_regular_file(code))
-        return true;
-    return kinds == entries::filesandfolders && entry.is_directory(code);
+    fs::directory_iterator entry(folder.empty() ? fs::path(".") : fs::path(folder), code);
+    for (; !code && entry != fs::directory_iterator(); entry.increment(code)) {
+        std::string name = entry->path().filename().string();
+        std::error_code kind;
+        if (wildmatch(namepattern, name) &&
+            (entry->is_regular_file(kind) ||
+             (kinds == entries::filesandfolders && entry->is_directory(kind))))
+            names.push_back(std::move(name));
+    }
+#else
+    // readdir itself: std::filesystem would build and split a path for
+    // every entry, matched or not.
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        std::string_view name = entry->d_name;
+        if (name == "." || name == ".." || !wildmatch(namepattern, name))
+            continue;
+        bool file = entry->d_type == DT_REG, isfolder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat st;
+            if (::stat((folder + entry->d_name).c_str(), &st) == 0) {
+                file = S_ISREG(st.st_mode);
+                isfolder = S_ISDIR(st.st_mode);
+            }
+        }
+        if (file || (kinds == entries::filesandfolders && isfolder))
+            names.emplace_back(name);
+    }
+    ::closedir(dir);
+#endif
+    return names;
 }
 
 }  // namespace
@@ -96,6 +140,8 @@ bool namebefore(std::string_view a, std::string_view b)
 {
     std::size_t common = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < common; ++i) {
+        if (a[i] == b[i])
+            continue;
         auto x = static_cast<unsigned char>(foldcase(a[i]));
         auto y = static_cast<unsigned char>(foldcase(b[i]));
         if (x != y)
@@ -142,20 +188,19 @@ std::vector<std::string> expandpattern(std::string_view pattern, entries kinds)
         // "LZ/" finds the folder lz, as a program path would.
         folder = existingspelling(folder);
     }
-    std::string_view namepattern = lastcomponent(pattern);
-    std::vector<std::string> names;
-    std::error_code code;
-    fs::directory_iterator entry(folder.empty() ? fs::path(".") : fs::path(folder), code);
-    for (; !code && entry != fs::directory_iterator(); entry.increment(code)) {
-        std::string name = entry->path().filename().string();
-        if (wildmatch(namepattern, name) && wanted(*entry, kinds))
-            names.push_back(std::move(name));
-    }
-    std::sort(names.begin(), names.end(),
-              [](const std::string& a, const std::string& b) { return namebefore(a, b); });
-    for (std::string& name : names)
-        name = folder + name;
-    return names;
+    std::vector<std::string> names = matching(folder, lastcomponent(pattern), kinds);
+    // Pointers sorted, not the strings: tens of thousands of names are
+    // moved about far less.
+    std::vector<const std::string*> order(names.size());
+    for (std::size_t index = 0; index < names.size(); ++index)
+        order[index] = &names[index];
+    std::sort(order.begin(), order.end(),
+              [](const std::string* a, const std::string* b) { return namebefore(*a, *b); });
+    std::vector<std::string> paths;
+    paths.reserve(names.size());
+    for (const std::string* name : order)
+        paths.push_back(folder + *name);
+    return paths;
 }
 
 }  // namespace tools

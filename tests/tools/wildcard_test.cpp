@@ -48,3 +48,35 @@ TEST(Wildcard, ExpandsTheLastComponentSortedWithEitherSeparator)
     EXPECT_FALSE(tools::ispattern("l?/title.lz"));
     EXPECT_TRUE(tools::expandpattern(base + "/l?/*.lz").empty());
 }
+
+// A link counts as what it leads to, looked up beside it in the pattern's
+// folder (not the current one): the kinds a tool packs and the kinds the
+// interpreter hands a program.
+TEST(Wildcard, LinksInAFolderCountAsWhatTheyLeadTo)
+{
+    namespace fs = std::filesystem;
+    testing_tools::scratch dir;
+    dir.file("lz/real.lz");
+    fs::create_directories(dir.path / "lz" / "sub.lz");
+    fs::create_symlink("real.lz", dir.path / "lz" / "tofile.lz");
+    fs::create_symlink("sub.lz", dir.path / "lz" / "tofolder.lz");
+    fs::create_symlink("nowhere.lz", dir.path / "lz" / "dangling.lz");
+    fs::create_symlink("tofile.lz", dir.path / "lz" / "twice.lz");
+    // The same names in the current folder would lead elsewhere.
+    const std::string base = dir.path.string() + "/lz/";
+    struct row {
+        tools::entries kinds;
+        std::vector<std::string> names;
+    };
+    const row rows[] = {
+        {tools::entries::files, {"real.lz", "tofile.lz", "twice.lz"}},
+        {tools::entries::filesandfolders,
+         {"real.lz", "sub.lz", "tofile.lz", "tofolder.lz", "twice.lz"}},
+    };
+    for (const row& item : rows) {
+        std::vector<std::string> expected;
+        for (const std::string& name : item.names)
+            expected.push_back(base + name);
+        EXPECT_EQ(tools::expandpattern(base + "*.lz", item.kinds), expected);
+    }
+}
