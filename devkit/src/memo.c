@@ -302,6 +302,11 @@ void memo_start(struct memo *memo)
 
 static int too_new(const struct timespec *stamp, const struct timespec *started)
 {
+    // A stamp in whole milliseconds comes from a file system that rounds
+    // (FAT keeps two seconds): there, a change in the last two seconds
+    // may carry a stamp from before the compile began.
+    if (stamp->tv_nsec % 1000000 == 0)
+        return stamp->tv_sec + 2 >= started->tv_sec;
     return stamp->tv_sec > started->tv_sec ||
            (stamp->tv_sec == started->tv_sec && stamp->tv_nsec >= started->tv_nsec);
 }
