@@ -1,6 +1,7 @@
 #define _GNU_SOURCE
 #include "memo.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -14,6 +15,8 @@
 
 #define MAGIC "vornakit compile memo 1\n"
 #define LARGEST (64u << 20) // no source, header or object of a GBA game comes near
+#define DAY (24 * 60 * 60)
+#define KEPT_FOR (30 * DAY)  // an entry no compile used for this long goes
 
 static int starts_with(const char *text, const char *prefix)
 {
@@ -284,6 +287,7 @@ int memo_use(const struct memo *memo)
         goto done;
     if (replace(memo->output, next + 1, (size_t)object_size, NULL, 0, creation_mode())) {
         result = 1;
+        utimensat(AT_FDCWD, memo->entry, NULL, 0); // used: kept for another KEPT_FOR
     } else {
         fprintf(stderr, "gcc: cannot write %s: %s\n", memo->output, strerror(errno));
         result = -1;
@@ -331,6 +335,42 @@ static int next_name(const char **cursor, char *name)
     return 1;
 }
 
+// Once a day at most, a store sweeps the memo folder: entries no compile
+// used for KEPT_FOR, and temporaries a killed compile left. Losing an
+// entry only costs one compile through ccache.
+static void prune(const char *entry)
+{
+    char folder[PATH_MAX], mark[PATH_MAX + 16];
+    snprintf(folder, sizeof folder, "%s", entry);
+    char *slash = strrchr(folder, '/');
+    if (!slash)
+        return;
+    *slash = '\0';
+    snprintf(mark, sizeof mark, "%s/.swept", folder);
+    struct stat status;
+    time_t now = time(NULL);
+    if (stat(mark, &status) == 0 && status.st_mtime > now - DAY)
+        return;
+    int fd = open(mark, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return;
+    futimens(fd, NULL);
+    close(fd);
+    DIR *dir = opendir(folder);
+    if (!dir)
+        return;
+    for (struct dirent *item; (item = readdir(dir));) {
+        const char *name = item->d_name;
+        if (name[0] == '.' || fstatat(dirfd(dir), name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(status.st_mode))
+            continue;
+        int whole = strlen(name) == 2 * BLAKE2S_SIZE; // else a temporary
+        if (status.st_mtime < now - (whole ? KEPT_FOR : DAY))
+            unlinkat(dirfd(dir), name, 0);
+    }
+    closedir(dir);
+}
+
 void memo_keep(const struct memo *memo, const char *depfile)
 {
     unsigned char *rule = NULL, *object = NULL;
@@ -370,6 +410,7 @@ void memo_keep(const struct memo *memo, const char *depfile)
     // Kept or not, the build goes on: the memo only saves time.
     replace(memo->entry, head, (size_t)head_size, object, object_size, creation_mode());
     free(head);
+    prune(memo->entry);
 done:
     free(name);
     free(list);

@@ -9,6 +9,7 @@ import pathlib
 import shutil
 import subprocess
 import sys
+import time
 
 KIT, CCACHE, WORK = (pathlib.Path(arg).resolve() for arg in sys.argv[1:4])
 GCC = str(KIT / "bin" / "gcc")
@@ -71,9 +72,14 @@ class Case:
         return sum(int(counts.get(key, 0)) for key in
                    ("direct_cache_hit", "preprocessed_cache_hit", "cache_miss", "compile_failed"))
 
+    def memo(self):
+        return self.cache / "vornakit"
+
     def entries(self):
-        folder = self.cache / "vornakit"
-        return sorted(folder.iterdir()) if folder.exists() else []
+        """The memo's entries: one file per command line, named by its key."""
+        if not self.memo().exists():
+            return []
+        return sorted(p for p in self.memo().iterdir() if len(p.name) == 64)
 
     def settle(self, *args, **extra):
         """Compiles twice: a file made in the same clock tick as a compile
@@ -208,6 +214,32 @@ def test_a_damaged_memo_is_compiled_over():
         (case.project / "game.o").unlink()
         case.gcc(*FLAGS, "game.c")
         expect_equal(f"game.o with a memo {what}", (case.project / "game.o").read_bytes(), fresh)
+
+
+def test_the_memo_sweeps_out_what_nobody_used():
+    """Once a day a store removes entries unused for 30 days and temporaries
+    a killed compile left; an entry a compile used stays however old."""
+    for swept_ago, swept in ((2, True), (0.5, False)):
+        case = Case(f"sweep-{swept}", {"game.h": HEADER, "game.c": SOURCE, "other.c": SOURCE})
+        case.settle(*FLAGS, "game.c")
+        [used] = case.entries()
+        day = 24 * 60 * 60
+        now = time.time()
+        planted = {"a" * 64: 40, "b" * 64 + ".Xy12Zz": 2, "c" * 64: 20, "d" * 64 + ".Qr34St": 0.5}
+        for name, days in planted.items():
+            (case.memo() / name).write_bytes(b"planted")
+            os.utime(case.memo() / name, (now - days * day, now - days * day))
+        os.utime(used, (now - 40 * day, now - 40 * day))
+        (case.memo() / ".swept").touch()
+        os.utime(case.memo() / ".swept", (now - swept_ago * day, now - swept_ago * day))
+        (case.project / "game.o").unlink()
+        case.gcc(*FLAGS, "game.c")  # answered from the memo: the entry counts as used
+        case.settle(*FLAGS, "other.c")  # kept: the sweep runs
+        left = sorted(p.name for p in case.memo().iterdir() if p.name in planted)
+        wanted = sorted(["c" * 64, "d" * 64 + ".Qr34St"] if swept else planted)
+        expect_equal(f"planted files left, last sweep {swept_ago} days ago", left, wanted)
+        if not used.exists():
+            raise AssertionError("the sweep removed an entry a compile had just used")
 
 
 def test_cache_off_keeps_no_memo():
