@@ -242,6 +242,43 @@ def test_the_memo_sweeps_out_what_nobody_used():
             raise AssertionError("the sweep removed an entry a compile had just used")
 
 
+def test_the_memo_works_without_ccache():
+    """A kit whose ccache is gone still answers unchanged compiles from the
+    memo, and compiles the rest with the compiler alone."""
+    case = Case("no-ccache", {"game.h": HEADER, "game.c": SOURCE})
+    kit = case.root / "kit"
+    shutil.copytree(KIT, kit, symlinks=True)
+    toolchain = kit / "lib" / "toolchain"
+    tools = dict(line.split(" ", 1) for line in toolchain.read_text().splitlines())
+    # The compiler, behind a recorder of each time it runs.
+    log = case.root / "compiler-runs"
+    recorder = case.root / "recorder"
+    recorder.write_text(f"#!{sys.executable}\nimport os, sys\n"
+                        f"open({str(log)!r}, 'a').write('run\\n')\n"
+                        f"os.execv({tools['gcc']!r}, [{tools['gcc']!r}] + sys.argv[1:])\n")
+    recorder.chmod(0o755)
+    tools["gcc"] = str(recorder)
+    tools["ccache"] = str(case.root / "no-ccache-here")
+    toolchain.write_text("".join(f"{name} {path}\n" for name, path in tools.items()))
+    gcc = str(kit / "bin" / "gcc")
+    runs = lambda: len(log.read_text().splitlines()) if log.exists() else 0
+    run = lambda: subprocess.run([gcc, *FLAGS, "game.c"], cwd=case.project, env=case.env(),
+                                 capture_output=True, text=True, check=True)
+    run()
+    run()
+    expect_equal("memo entries without ccache", len(case.entries()), 1)
+    before = runs()
+    (case.project / "game.o").unlink()
+    run()
+    expect_equal("compiler runs for an unchanged source", runs(), before)
+    fresh = case.reference(*FLAGS, "game.c", output="game.o")
+    expect_equal("game.o from the memo without ccache", (case.project / "game.o").read_bytes(), fresh)
+    case.write("game.h", HEADER.replace("11", "12"))
+    run()
+    expect_equal("compiler runs after a header edit", runs(), before + 1)
+    expect_equal("ccache runs", case.ccache_runs(), 0)
+
+
 def test_cache_off_keeps_no_memo():
     case = Case("off", {"game.h": HEADER, "game.c": SOURCE})
     for _ in range(2):
