@@ -2,6 +2,10 @@
 // their folders. Each FILE may be a pattern such as lz\*.lz.
 #include <algorithm>
 #include <cstdint>
+#include <span>
+#if __has_include(<malloc.h>)
+#include <malloc.h>
+#endif
 
 #include "fileio.h"
 #include "gbfs_core.h"
@@ -21,18 +25,11 @@ struct input {
     int fd = -1;
 };
 
-// The inputs in command-line order; those still open are closed with it.
+// The inputs in command-line order. Those opened at the look stay open
+// until the tool ends and the system closes them all at once: a close
+// call for each was a system call per file more than needed.
 class inputlist {
 public:
-    inputlist() = default;
-    ~inputlist()
-    {
-        for (input& item : items)
-            close(item);
-    }
-    inputlist(const inputlist&) = delete;
-    inputlist& operator=(const inputlist&) = delete;
-
     input look(std::string path)
     {
         input item{std::move(path), {}, -1};
@@ -136,8 +133,9 @@ public:
         input& item = inputs[which];
         bool appended = item.fd >= 0 ? out.append(item.fd, item.path, entries[index].size, error)
                                      : out.append(item.path, entries[index].size, error);
-        inputlist::close(item);
         if (!appended) {
+            // Read part way: any later look at it starts afresh, by path.
+            inputlist::close(item);
             if (!out.outputfailed())
                 badinput = which;
             return false;
@@ -176,6 +174,8 @@ std::string firstfault(const std::vector<input>& inputs, const std::vector<std::
     }
     return error;
 }
+
+constexpr std::size_t listingpiece = 2048;
 
 const char usage[] =
     "usage: gbfs ARCHIVE FILE...\n"
@@ -239,7 +239,12 @@ int run(int argc, char** argv)
     filesink into(archive, inputs, order, entries, error);
     if (!archive.create(error) || !gbfs::write(entries, total, into) || !archive.commit(error))
         return tools::fail("gbfs", firstfault(inputs, sizes, into, error));
-    std::cout << gbfs::listing(entries) << std::flush;
+    // A piece at a time: the listing of tens of thousands of files need not
+    // be held whole.
+    const std::span<const gbfs::entry> all(entries);
+    for (std::size_t at = 0; at < all.size(); at += listingpiece)
+        std::cout << gbfs::listing(all.subspan(at, std::min(listingpiece, all.size() - at)));
+    std::cout << std::flush;
     return 0;
 }
 
@@ -247,5 +252,12 @@ int run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+#ifdef M_MMAP_THRESHOLD
+    // Memory freed is kept for the next structure rather than handed back
+    // and taken anew: every page first touched costs a fault, and with tens
+    // of thousands of files those faults cost more than the copying calls.
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
     return tools::guarded("gbfs", [&] { return run(argc, argv); });
 }

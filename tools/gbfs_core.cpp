@@ -90,20 +90,31 @@ std::string layout(std::vector<entry>& entries, std::uint32_t& total)
 
 bool write(const std::vector<entry>& entries, std::uint32_t total, sink& out)
 {
-    std::vector<unsigned char> head(headersize + entrysize * entries.size(), 0);
+    // The directory goes out in pieces, so tens of thousands of entries
+    // never take memory of their own (each new page costs a fault).
+    constexpr std::size_t piece = 2048;
+    std::vector<unsigned char> head(headersize + entrysize * std::min(entries.size(), piece), 0);
     std::memcpy(head.data(), magic, sizeof magic);
     put32(&head[16], total);
     put16(&head[20], headersize);
     put16(&head[22], static_cast<std::uint32_t>(entries.size()));
+    std::size_t used = headersize;
     for (std::size_t index = 0; index < entries.size(); ++index) {
-        unsigned char* at = &head[headersize + index * entrysize];
+        if (used == head.size()) {
+            if (!out.bytes(head.data(), used))
+                return false;
+            used = 0;
+        }
+        unsigned char* at = &head[used];
+        std::memset(at, 0, entrysize);
         std::memcpy(at, entries[index].name.data(), entries[index].name.size());
         put32(at + namesize, static_cast<std::uint32_t>(entries[index].size));
         put32(at + namesize + 4, entries[index].offset);
+        used += entrysize;
     }
-    if (!out.bytes(head.data(), head.size()))
+    if (!out.bytes(head.data(), used))
         return false;
-    std::uint64_t end = head.size();
+    std::uint64_t end = headersize + entrysize * std::uint64_t{entries.size()};
     for (std::size_t index = 0; index < entries.size(); ++index) {
         if (!out.zeros(static_cast<std::size_t>(entries[index].offset - end)) || !out.object(index))
             return false;
@@ -135,7 +146,7 @@ std::string build(const std::vector<object>& objects, std::vector<unsigned char>
     return "";
 }
 
-std::string listing(const std::vector<entry>& entries)
+std::string listing(std::span<const entry> entries)
 {
     std::string text;
     text.reserve(entries.size() * (namesize + 16));

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,7 @@ std::string build(const std::vector<object>& objects, std::vector<unsigned char>
 
 // What gbfs shows of an archive: one line per object, in directory order,
 // "name (size bytes)".
-std::string listing(const std::vector<entry>& entries);
+std::string listing(std::span<const entry> entries);
 
 // The name an input file is stored under: its path without the folder.
 std::string storedname(const std::string& path);

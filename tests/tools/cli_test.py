@@ -353,15 +353,19 @@ class Gbfs(Usage, Scratch):
         # path, once no descriptor is left, are copied among those kept open.
         count = 3000
         names = []
+        contents = {}
         for index in range(count):
             name = "f%05d.lz" % (count - 1 - index)
-            write(self.path("lz", name), bytes([index % 251]) * (index % 37))
+            contents[name] = bytes([index % 251]) * (index % 37)
+            write(self.path("lz", name), contents[name])
             names.append(os.path.join("lz", name))
         expected = run("gbfs", "free.gbfs", *names, cwd=self.dir)
         self.assertEqual(expected.returncode, 0, expected.stderr)
-        self.assertEqual(len(expected.stdout.splitlines()), count)
+        self.assertEqual(expected.stdout.splitlines(), [
+            "%s (%d byte%s)" % (name, len(contents[name]), "" if len(contents[name]) == 1 else "s")
+            for name in sorted(contents)])
         archive = read(self.path("free.gbfs"))
-        self.assertEqual(len(read_gbfs(self, archive)), count)
+        self.assertEqual(read_gbfs(self, archive), sorted(contents.items()))
         _, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
 
         # (soft, hard): 5 leaves room for the archive and one input only.

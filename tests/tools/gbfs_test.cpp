@@ -110,6 +110,27 @@ TEST(GbfsArchive, OrderOfInputsDoesNotChangeTheBytes)
     EXPECT_EQ(first, second);
 }
 
+// More entries than the directory is written in at once: every entry and
+// object still lands where the directory says.
+TEST(GbfsArchive, ThousandsOfObjectsReadBack)
+{
+    std::vector<gbfs::object> inputs;
+    for (std::size_t index = 0; index < 5000; ++index) {
+        std::string name = "obj" + std::to_string(4999 - index) + ".bin";
+        inputs.push_back({name, bytesof(name.substr(0, index % 9))});
+    }
+    std::vector<unsigned char> archive;
+    ASSERT_EQ(gbfs::build(inputs, archive), "");
+    std::vector<parsedobject> objects = readarchive(archive);
+    ASSERT_EQ(objects.size(), inputs.size());
+    std::sort(inputs.begin(), inputs.end(),
+              [](const gbfs::object& a, const gbfs::object& b) { return a.name < b.name; });
+    for (std::size_t index = 0; index < objects.size(); ++index) {
+        EXPECT_EQ(objects[index].name, inputs[index].name) << index;
+        EXPECT_EQ(objects[index].data, inputs[index].data) << index;
+    }
+}
+
 TEST(GbfsArchive, EmptyArchiveIsJustAValidHeader)
 {
     std::vector<unsigned char> archive;
