@@ -4,7 +4,8 @@
 #   gbafix, padbin   at 1 MiB and 32 MiB, against writing 192 bytes in place
 #                    (dd conv=notrunc): both should cost the same at either
 #                    size, as neither reads or rewrites the image
-#   gbfs             2,000 files / 16 MiB, against cat of the same files
+#   gbfs             2,000 files / 16 MiB and 20,000 / 160 MiB, on the disk
+#                    and in memory (/dev/shm), against cat of the same files
 #   gbfs             over an existing archive, against gbfs to a new name
 #                    (on ext4 a rename over a file forces a flush)
 #
@@ -12,6 +13,7 @@
 #   BENCH_BUILD=build-rel        reuse a configured build folder
 #   BENCH_DIR=/path              where the files go (default: inside the
 #                                build folder, on the disk the project is on)
+#   BENCH_SHM=/dev/shm           the memory file system for the second gbfs run
 #   BENCH_RUNS=20                runs per measurement
 # Times are reported, never judged.
 set -eu
@@ -29,8 +31,10 @@ fi
 cmake --build "$build" --target gbafix gbfs padbin >/dev/null
 bin=$build/bin
 base=${BENCH_DIR:-$build}
+shm=${BENCH_SHM:-/dev/shm}
 work=$(mktemp -d "$base/vornakit-bench-tools.XXXXXX")
-trap 'rm -rf "$work"' EXIT INT TERM
+shmwork=
+trap 'rm -rf "$work" ${shmwork:+"$shmwork"}' EXIT INT TERM
 echo "== files in $work ($(df -T "$work" | awk 'NR == 2 { print $2 }'))"
 
 hf() {
@@ -52,14 +56,29 @@ for mib in 1 32; do
         "dd if=$work/header of=$rom bs=192 count=1 conv=notrunc status=none"
 done
 
-# --- gbfs: 2,000 files of 8 KiB against cat ------------------------------
+# --- gbfs: 2,000 and 20,000 files of 8 KiB against cat, on the disk and in memory
+# gbfs gets the pattern as typed and expands it itself (-N: no shell); cat
+# gets it from the shell, whose glob and sort are timed with it.
+gbfsvscat() {
+  fstype=$(df -T "$1" | awk 'NR == 2 { print $2 }')
+  for count in 2000 20000; do
+    python3 "$root/bench/mkfiles.py" "$1/lz" $count 8388 lz
+    echo "== gbfs, $count files / $((count * 8388 / 1048576)) MiB, $fstype"
+    # Both to a new file each run: cat truncating the file it wrote last
+    # time would pay ext4's flush on truncation, which is not compared here.
+    (cd "$1" && hf -n "gbfs ($count files, $fstype)" --prepare "rm -f out.gbfs" "$bin/gbfs out.gbfs lz/*.lz" \
+                   -n "cat ($count files, $fstype)" --prepare "rm -f out.cat" "sh -c 'cat lz/*.lz > out.cat'")
+  done
+  rm -rf "$1/lz" "$1/out.gbfs" "$1/out.cat"
+}
+mkdir "$work/gbfs"
+gbfsvscat "$work/gbfs"
+if [ -d "$shm" ]; then
+  shmwork=$(mktemp -d "$shm/vornakit-bench-gbfs.XXXXXX")
+  gbfsvscat "$shmwork"
+fi
 dir=$work/gbfs
 python3 "$root/bench/mkfiles.py" "$dir/lz" 2000 8388 lz
-echo "== gbfs, 2,000 files / 16 MiB"
-# Both to a new file each run: cat truncating the file it wrote last time
-# would pay ext4's flush on truncation, which is not what is compared here.
-(cd "$dir" && hf -n "gbfs" --prepare "rm -f out.gbfs" "$bin/gbfs out.gbfs lz/*.lz" \
-                 -n "cat" --prepare "rm -f out.cat" "sh -c 'cat lz/*.lz > out.cat'")
 
 # --- gbfs over the archive an earlier run left, against a new name -------
 echo "== gbfs over an existing archive, and to a new name"
