@@ -30,6 +30,8 @@ struct input {
 // call for each was a system call per file more than needed.
 class inputlist {
 public:
+    static constexpr std::size_t sparefiles = 8;
+
     input look(std::string path)
     {
         input item{std::move(path), {}, -1};
@@ -41,11 +43,12 @@ public:
         if (item.fd == -2 && tools::sys::morefiles())
             item.fd = tools::openlook(item.path, item.info);
         if (item.fd == -2) {
-            // The rest go by path, as do the last two opened: that leaves
-            // a descriptor for the archive and one for the input copied.
+            // The rest go by path, as do the last few opened: that leaves
+            // a descriptor for the archive, one for the input copied, and
+            // some for the runtime's own (a sanitizer's checks open pipes).
             full = true;
             item.fd = -1;
-            for (std::size_t back = items.size(), given = 0; back > 0 && given < 2; --back)
+            for (std::size_t back = items.size(), given = 0; back > 0 && given < sparefiles; --back)
                 if (items[back - 1].fd >= 0) {
                     close(items[back - 1]);
                     ++given;

@@ -60,6 +60,12 @@ class Scratch(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(folder)), sorted(names))
 
 
+def sanitized(path):
+    """A sanitizer build carries its runtime inside."""
+    data = read(path)
+    return b"__asan_init" in data or b"__ubsan_handle" in data
+
+
 def modbus_crc(data):
     """CRC-16/MODBUS from its definition: the boot logo's is 0xCF56."""
     crc = 0xFFFF
@@ -368,8 +374,11 @@ class Gbfs(Usage, Scratch):
         self.assertEqual(read_gbfs(self, archive), sorted(contents.items()))
         _, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
 
-        # (soft, hard): 5 leaves room for the archive and one input only.
-        rows = [(5, 5), (6, 6), (64, 64), (count // 2, count // 2), (64, hard)]
+        # (soft, hard): 5 leaves room for the archive and one input only,
+        # too few for a sanitizer's runtime, which opens pipes of its own.
+        rows = [(6, 6), (12, 12), (64, 64), (count // 2, count // 2), (64, hard)]
+        if not sanitized(tool("gbfs")):
+            rows.insert(0, (5, 5))
         for soft, most in rows:
             for inputs in (names, ["lz/*.lz"]):
                 with self.subTest(limit=(soft, most), inputs=inputs[0]):
