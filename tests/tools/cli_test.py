@@ -318,10 +318,10 @@ class Gbfs(Usage, Scratch):
     def test_missing_archive_argument_is_an_error(self):
         self.assertFails(run("gbfs", cwd=self.dir), "gbfs")
 
-    def test_inputs_not_of_their_measured_size_are_refused_in_command_line_order(self):
-        # Linux pseudo-files whose size on stat (0 or 4096) is not what
-        # reading them gives: inputs that "changed" between measuring and
-        # reading, every time.
+    def odd_files(self):
+        """Linux pseudo-files whose size on stat (0 or 4096) is not what
+        reading them gives: inputs that "changed" between measuring and
+        reading, every time."""
         odd = []
         for path in ["/proc/version", "/proc/cmdline", "/proc/meminfo",
                      "/sys/kernel/mm/transparent_hugepage/enabled"]:
@@ -332,6 +332,10 @@ class Gbfs(Usage, Scratch):
                 pass
         if len(odd) < 2:
             self.skipTest("no pseudo-files whose size differs from their contents")
+        return odd
+
+    def test_inputs_not_of_their_measured_size_are_refused_in_command_line_order(self):
+        odd = self.odd_files()
         self.files()
         old = b"old archive, must survive"
         # The last by name is named first on the command line: the error is
@@ -391,6 +395,35 @@ class Gbfs(Usage, Scratch):
                     self.assertEqual(read(self.path("limited.gbfs")), archive)
                     os.remove(self.path("limited.gbfs"))
                     self.assertOnlyFiles(self.dir, ["lz", "free.gbfs"])
+
+
+    def test_the_same_fault_is_named_when_descriptors_run_short(self):
+        # With 12 descriptors the first inputs stay open from their look to
+        # their copy and the rest are opened by path: the input named is
+        # still the first on the command line that cannot be read as sized.
+        try:
+            import resource
+        except ImportError:
+            self.skipTest("no open-file limit to set here")
+        odd = self.odd_files()
+        for index in range(40):
+            write(self.path("many", "f%03d.bin" % index), b"%d" % index)
+        old = b"old archive, must survive"
+        late, early = sorted(odd, key=os.path.basename, reverse=True)[:2]
+        rows = [([late, "many/*", early], late), (["many/*", early, late], early),
+                ([late, "many/*"], late), (["many/*", late], late)]
+
+        def limited():
+            resource.setrlimit(resource.RLIMIT_NOFILE, (12, 12))
+        for inputs, named in rows:
+            for preexec in (None, limited):
+                with self.subTest(inputs=inputs, limited=preexec is not None):
+                    write(self.path("out.gbfs"), old)
+                    result = run("gbfs", "out.gbfs", *inputs, cwd=self.dir, preexec=preexec)
+                    self.assertFails(result, "gbfs")
+                    self.assertEqual(result.stderr, "gbfs: cannot read: %s\n" % named)
+                    self.assertEqual(read(self.path("out.gbfs")), old)
+                    self.assertOnlyFiles(self.dir, ["many", "out.gbfs"])
 
 
 class Padbin(Usage, Scratch):
