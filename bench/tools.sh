@@ -63,7 +63,7 @@ gbfsvscat() {
   fstype=$(df -T "$1" | awk 'NR == 2 { print $2 }')
   for count in 2000 20000; do
     python3 "$root/bench/mkfiles.py" "$1/lz" $count 8388 lz
-    echo "== gbfs, $count files / $((count * 8388 / 1048576)) MiB, $fstype"
+    echo "== gbfs, $count files / $(((count * 8388 + 524288) / 1048576)) MiB, $fstype"
     # Both to a new file each run: cat truncating the file it wrote last
     # time would pay ext4's flush on truncation, which is not compared here.
     (cd "$1" && hf -n "gbfs ($count files, $fstype)" --prepare "rm -f out.gbfs" "$bin/gbfs out.gbfs lz/*.lz" \
