@@ -257,8 +257,8 @@ int main(int argc, char** argv)
 {
 #ifdef M_MMAP_THRESHOLD
     // Memory freed is kept for the next structure rather than handed back
-    // and taken anew: every page first touched costs a fault, and with tens
-    // of thousands of files those faults cost more than the copying calls.
+    // and taken anew: every page first touched costs a fault, on a virtual
+    // machine about as much as the kernel's copy of a small file.
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
 #endif
