@@ -56,6 +56,16 @@ public:
         }
         return item;
     }
+    // A name as typed may be a device, and merely opening some acts (a
+    // tape rewinds, a watchdog arms): it is opened only once a look by path
+    // says it is a regular file. Pattern matches are regular files already.
+    input typed(std::string path)
+    {
+        tools::fileinfo info = tools::lookat(path);
+        if (!std::filesystem::is_regular_file(info.status))
+            return {std::move(path), std::move(info), -1};
+        return look(std::move(path));
+    }
     static void close(input& item)
     {
         if (item.fd >= 0)
@@ -74,7 +84,7 @@ private:
 void inputpaths(int argc, char** argv, inputlist& inputs)
 {
     for (int index = 2; index < argc; ++index) {
-        input item = inputs.look(argv[index]);
+        input item = inputs.typed(argv[index]);
         if (std::filesystem::exists(item.info.status)) {
             inputs.items.push_back(std::move(item));
             continue;
@@ -84,7 +94,7 @@ void inputpaths(int argc, char** argv, inputlist& inputs)
             if (item.path.find('\\') != std::string::npos) {
                 std::string path = std::move(item.path);
                 std::replace(path.begin(), path.end(), '\\', '/');
-                item = inputs.look(std::move(path));
+                item = inputs.typed(std::move(path));
             }
             inputs.items.push_back(std::move(item));
             continue;

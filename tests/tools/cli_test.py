@@ -11,6 +11,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 
 BIN = os.path.abspath(os.environ.get("VORNAKIT_TOOLS_BIN", ""))
@@ -317,6 +318,31 @@ class Gbfs(Usage, Scratch):
 
     def test_missing_archive_argument_is_an_error(self):
         self.assertFails(run("gbfs", cwd=self.dir), "gbfs")
+
+    def test_a_named_input_that_is_no_regular_file_is_never_opened(self):
+        # Opening a device can act on it (a tape rewinds, a watchdog arms).
+        # A FIFO shows an open: a writer waiting for a reader gets through.
+        fifo = self.path("pipe.lz")
+        os.mkfifo(fifo)
+        opened = threading.Event()
+
+        def writer():
+            fd = os.open(fifo, os.O_WRONLY)
+            opened.set()
+            os.close(fd)
+
+        thread = threading.Thread(target=writer, daemon=True)
+        thread.start()
+        try:
+            for name in ["pipe.lz", ".\\pipe.lz"]:
+                with self.subTest(name=name):
+                    self.assertFails(run("gbfs", "out.gbfs", name, cwd=self.dir), "gbfs")
+                    self.assertFalse(opened.wait(0.5), "gbfs opened the FIFO it was named")
+        finally:
+            # The writer is released in any case.
+            if not opened.is_set():
+                os.close(os.open(fifo, os.O_RDONLY | os.O_NONBLOCK))
+            thread.join(10)
 
     def odd_files(self):
         """Linux pseudo-files whose size on stat (0 or 4096) is not what
