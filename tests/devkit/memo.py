@@ -146,10 +146,14 @@ def test_a_change_is_compiled():
         ("a macro on the command line", base, {}, None, base[:-1] + ["-DLEVEL2", "game.c"], {}),
         ("an -I folder that comes first", base, {}, None, FLAGS + ["-Iother", "-Iinc", "game.c"], {}),
         ("CPATH", FLAGS + ["game.c"], {"CPATH": "inc"}, None, FLAGS + ["game.c"], {"CPATH": "other"}),
+        # gcc escapes these in its dependency list.
+        ("a header in a folder named with a blank, # and $", FLAGS + ["-Imy in#c$", "game.c"], {},
+         ("my in#c$/level.h", "#define BONUS 6\n"), FLAGS + ["-Imy in#c$", "game.c"], {}),
     ]
     for number, (what, args, env, change, args_after, env_after) in enumerate(changes):
         case = Case(f"change-{number}", {"game.h": HEADER, "game.c": GAME,
                                          "inc/level.h": "#define BONUS 7\n",
+                                         "my in#c$/level.h": "#define BONUS 5\n",
                                          "other/level.h": "#define BONUS 9\n"})
         case.settle(*args, **env)
         old = (case.project / "game.o").read_bytes()
