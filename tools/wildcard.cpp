@@ -8,6 +8,7 @@
 #endif
 
 #include "wildcard.h"
+#include "winname.h"
 
 namespace fs = std::filesystem;
 
@@ -22,35 +23,6 @@ std::size_t lastseparator(std::string_view path)
         if (path[at - 1] == '/' || path[at - 1] == '\\')
             return at - 1;
     return std::string_view::npos;
-}
-
-bool sameignoringcase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return foldcase(x) == foldcase(y);
-           });
-}
-
-bool exists(const std::string& path)
-{
-    std::error_code code;
-    return fs::exists(fs::symlink_status(path, code));
-}
-
-// The one name in `folder` ("" for the current one) equal to `name`
-// ignoring case, or empty.
-std::string onlyspelling(const std::string& folder, const std::string& name)
-{
-    std::error_code code;
-    fs::directory_iterator entry(folder.empty() ? fs::path(".") : fs::path(folder), code);
-    std::string found;
-    int count = 0;
-    for (; !code && entry != fs::directory_iterator(); entry.increment(code)) {
-        std::string candidate = entry->path().filename().string();
-        if (sameignoringcase(candidate, name) && ++count == 1)
-            found = std::move(candidate);
-    }
-    return count == 1 ? found : std::string();
 }
 
 // The names in `folder` ("" for the current one, else ending in a slash)
@@ -154,28 +126,10 @@ bool namebefore(std::string_view a, std::string_view b)
 
 std::string existingspelling(const std::string& path)
 {
-    if (exists(path))
-        return path;
-    std::string resolved;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t slash = path.find('/', start);
-        std::size_t stop = slash == std::string::npos ? path.size() : slash;
-        std::string part = path.substr(start, stop - start);
-        std::string candidate = resolved + part;
-        if (!part.empty() && part != "." && part != ".." && !exists(candidate)) {
-            std::string spelt = onlyspelling(resolved, part);
-            if (spelt.empty())
-                return path;
-            candidate = resolved + spelt;
-        }
-        resolved = std::move(candidate);
-        if (slash == std::string::npos)
-            break;
-        resolved += '/';
-        start = slash + 1;
-    }
-    return resolved;
+    std::string found(path.size(), '\0'), other(path.size(), '\0');
+    if (winname_find(path.c_str(), found.data(), other.data(), 0) == WINNAME_ONE)
+        return found;
+    return path;
 }
 
 std::vector<std::string> expandpattern(std::string_view pattern, entries kinds)

@@ -28,7 +28,8 @@ bool ispattern(std::string_view path);
 bool namebefore(std::string_view a, std::string_view b);
 
 // The path of an existing file spelt in any letter case, as Windows would
-// find it: each /-separated part that does not exist as written is looked
+// find it (winname.h, the rule drive C's toolchain uses too): backslashes
+// separate folders, and each part that does not exist as written is looked
 // up in its folder ignoring case, and taken when exactly one name fits.
 // Returns the path unchanged when that fails.
 std::string existingspelling(const std::string& path);

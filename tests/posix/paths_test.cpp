@@ -322,6 +322,7 @@ TEST_F(ExistingSpelling, FindsEachPartInAnyCaseWhenOnlyOneFits)
         {"lz/tools/gbfs", "LZ/Tools/GBFS"},  // every part in another case
         {"LZ/Tools/GBFS", "LZ/Tools/GBFS"},  // as written
         {"./lz/TOOLS/gbfs", "./LZ/Tools/GBFS"},
+        {"lz\\tools\\gbfs", "LZ/Tools/GBFS"},  // backslashes separate folders
         {"twin", "twin"},                    // exists as written: no lookup
         {"Twin", "Twin"},                    // two fit: no guess
         {"lz/nothing", "lz/nothing"},        // none fits: unchanged
