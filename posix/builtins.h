@@ -1,4 +1,5 @@
-// The command interpreter's own commands: del, copy /b, pause, cls.
+// The command interpreter's own commands: del, copy /b, pause, cls, and
+// batch mode's cd, md, move, ren.
 #pragma once
 #include <cstdio>
 #include <string>
@@ -17,5 +18,12 @@ int del(const std::vector<std::string>& args, streams io);
 int copy(const std::vector<std::string>& args, streams io);
 int pause(streams io);
 int cls(streams io);
+
+// Batch mode's (vornakit-cmd) own: cd [/d] [folder], md folder...,
+// move [/y] source target, ren name newname. Each returns 0 or 1.
+int cd(const std::vector<std::string>& args, streams io);
+int md(const std::vector<std::string>& args, streams io);
+int move(const std::vector<std::string>& args, streams io);
+int ren(const std::vector<std::string>& args, streams io);
 
 }  // namespace posix

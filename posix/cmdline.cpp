@@ -17,7 +17,7 @@ bool isnul(std::string_view target)
 
 }  // namespace
 
-commandline parseline(std::string_view line)
+commandline parseline(std::string_view line, bool files)
 {
     commandline result;
     command current;
@@ -46,9 +46,13 @@ commandline parseline(std::string_view line)
             std::size_t close = line.find('"', i + 1);
             std::size_t stop = close == std::string_view::npos ? line.size() : close;
             pending.text.append(line.substr(i + 1, stop - i - 1));
-            i = stop == line.size() ? stop : stop + 1;
+            std::size_t next = stop == line.size() ? stop : stop + 1;
+            current.raw.append(line.substr(i, next - i));
+            i = next;
         } else if (blank(c)) {
             endword();
+            if (c != '\r' && c != '\n')
+                current.raw += c;
             ++i;
         } else if (c == '&') {
             if (i + 1 >= line.size() || line[i + 1] != '&')
@@ -66,26 +70,47 @@ commandline parseline(std::string_view line)
                 stream = pending.text[0] - '0';
                 pending = word{};
                 inword = false;
+                current.raw.pop_back();
             }
             endword();
             ++i;
-            if (i < line.size() && line[i] == '>')
+            bool append = i < line.size() && line[i] == '>';
+            if (append)
                 ++i;  // >>nul is the same as >nul
+            if (files && stream == 2 && line.substr(i, 2) == "&1") {
+                current.errtoout = true;
+                i += 2;
+                continue;
+            }
             while (i < line.size() && blank(line[i]))
                 ++i;
             std::size_t start = i;
-            while (i < line.size() && !blank(line[i]) && line[i] != '&' && line[i] != '>' &&
-                   line[i] != '|' && line[i] != '<')
-                ++i;
-            std::string_view target = line.substr(start, i - start);
-            if (!isnul(target))
-                return fail("only redirection to nul is supported, not '" + std::string(target) + "'");
-            (stream == 2 ? current.nulerr : current.nulout) = true;
+            std::string target;
+            if (files && i < line.size() && line[i] == '"') {
+                std::size_t close = line.find('"', i + 1);
+                std::size_t stop = close == std::string_view::npos ? line.size() : close;
+                target = line.substr(i + 1, stop - i - 1);
+                i = stop == line.size() ? stop : stop + 1;
+            } else {
+                while (i < line.size() && !blank(line[i]) && line[i] != '&' && line[i] != '>' &&
+                       line[i] != '|' && line[i] != '<')
+                    ++i;
+                target = line.substr(start, i - start);
+            }
+            if (isnul(target)) {
+                (stream == 2 ? current.nulerr : current.nulout) = true;
+            } else if (!files || target.empty()) {
+                return fail("only redirection to nul is supported, not '" + target + "'");
+            } else {
+                (stream == 2 ? current.errfile : current.outfile) = target;
+                (stream == 2 ? current.errappend : current.outappend) = append;
+            }
         } else if (c == '|' || c == '<') {
             return fail(std::string("'") + c + "' is not supported");
         } else {
             inword = true;
             pending.text += c;
+            current.raw += c;
             ++i;
         }
     }

@@ -15,6 +15,12 @@ struct command {
     std::vector<word> words;
     bool nulout = false;  // >nul or 1>nul
     bool nulerr = false;  // 2>nul
+    // Batch mode only: redirections to files, and the command as written
+    // without them (echo and set take their text as it stands).
+    std::string outfile, errfile;  // > or >>, 2> or 2>>: the target as written
+    bool outappend = false, errappend = false;
+    bool errtoout = false;  // 2>&1
+    std::string raw;
 };
 
 struct commandline {
@@ -22,6 +28,8 @@ struct commandline {
     std::string error;           // set when the line uses a form we lack
 };
 
-commandline parseline(std::string_view line);
+// files: batch mode, where > >> 2> may name a file and 2>&1 joins the
+// streams; the programs' lines know only nul.
+commandline parseline(std::string_view line, bool files = false);
 
 }  // namespace posix

@@ -4,8 +4,10 @@
 #include <cctype>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "builtins.h"
 #include "cmdline.h"
@@ -42,19 +44,27 @@ void warnmissingdrive(const std::string& name, streams io)
                      std::toupper(static_cast<unsigned char>(name[0])), folder.c_str());
 }
 
-int runprogram(const command& cmd, streams io)
+int runprogram(const command& cmd, streams io, batchhooks* hooks)
 {
     const std::string& name = cmd.words[0].text;
     std::string path, error;
-    if (!mappath(name, path, error)) {
-        if (io.err)
-            std::fprintf(io.err, "%s: %s\n", name.c_str(), error.c_str());
-        return 9009;
+    if (hooks) {
+        int status;
+        if (!hooks->findprogram(name, io, path, status))
+            return status;
+    } else {
+        if (!mappath(name, path, error)) {
+            if (io.err)
+                std::fprintf(io.err, "%s: %s\n", name.c_str(), error.c_str());
+            return 9009;
+        }
+        warnmissingdrive(name, io);
+        // A bare name runs from the current folder, never from a search path.
+        path = tools::existingspelling(path);
     }
-    warnmissingdrive(name, io);
-    // A bare name runs from the current folder, never from a search path.
-    path = tools::existingspelling(path);
     std::vector<std::string> argv{path.find('/') == std::string::npos ? "./" + path : path};
+    // The same with patterns as typed, for a list of matches too long to run.
+    std::vector<std::string> typed{argv[0]};
     for (std::size_t i = 1; i < cmd.words.size(); ++i) {
         const word& arg = cmd.words[i];
         std::string mapped;
@@ -68,6 +78,7 @@ int runprogram(const command& cmd, streams io)
         std::vector<std::string> matches;
         if (!arg.quoted && tools::ispattern(mapped))
             matches = tools::expandpattern(mapped, tools::entries::filesandfolders);
+        typed.push_back(mapped);
         if (matches.empty())
             argv.push_back(mapped);
         for (std::string& match : matches) {
@@ -78,17 +89,75 @@ int runprogram(const command& cmd, streams io)
             argv.push_back(std::move(match));
         }
     }
-    return posix::runprogram(name, argv, io.out == nullptr, io.err == nullptr);
+    return posix::runprogram(name, argv, io.out == nullptr, io.err == nullptr, &typed);
 }
 
-int runone(const command& cmd)
+// Batch mode's > >> 2> 2>&1: our own fds 1 and 2 point at the files while
+// the command runs, so built-ins and programs alike write there.
+class redirection {
+public:
+    bool open(const command& cmd, std::FILE* err)
+    {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        return point(1, cmd.outfile, cmd.outappend, err) && point(2, cmd.errfile, cmd.errappend, err) &&
+               (!cmd.errtoout || cmd.nulout || keep(2) && dup2(1, 2) == 2);
+    }
+    ~redirection()
+    {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        for (int fd = 1; fd <= 2; ++fd)
+            if (saved[fd] >= 0) {
+                dup2(saved[fd], fd);
+                close(saved[fd]);
+            }
+    }
+
+private:
+    bool keep(int fd)
+    {
+        if (saved[fd] < 0)
+            saved[fd] = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+        return saved[fd] >= 0;
+    }
+    bool point(int fd, const std::string& target, bool append, std::FILE* err)
+    {
+        if (target.empty())
+            return true;
+        std::string path, error;
+        int file = -1;
+        if (mappath(target, path, error))
+            file = ::open(tools::existingspelling(path).c_str(),
+                          O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0666);
+        if (file < 0 || !keep(fd) || dup2(file, fd) != fd) {
+            if (err)
+                std::fprintf(err, "The system cannot find the path specified: %s\n", target.c_str());
+            if (file >= 0)
+                close(file);
+            return false;
+        }
+        close(file);
+        return true;
+    }
+    int saved[3] = {-1, -1, -1};
+};
+
+int runone(const command& cmd, batchhooks* hooks)
 {
     streams io{cmd.nulout ? nullptr : stdout, cmd.nulerr ? nullptr : stderr};
+    redirection redirected;
+    if (!redirected.open(cmd, io.err))
+        return 1;
+    if (cmd.errtoout && cmd.nulout)
+        io.err = nullptr;
+    int status;
+    if (hooks && hooks->builtin(cmd, io, status))
+        return status;
     std::string name = lowered(cmd.words[0].text);
     std::vector<std::string> args;
     for (std::size_t i = 1; i < cmd.words.size(); ++i)
         args.push_back(cmd.words[i].text);
-    int status;
     if (name == "del" || name == "erase")
         status = del(args, io);
     else if (name == "copy")
@@ -98,7 +167,7 @@ int runone(const command& cmd)
     else if (name == "cls")
         status = cls(io);
     else
-        status = runprogram(cmd, io);
+        status = runprogram(cmd, io, hooks);
     std::fflush(stdout);
     std::fflush(stderr);
     return status;
@@ -116,8 +185,25 @@ int interpret(const char* line)
     }
     int status = 0;
     for (const command& cmd : parsed.chain) {
-        status = runone(cmd);
+        status = runone(cmd, nullptr);
         if (status != 0)
+            break;
+    }
+    return status;
+}
+
+int interpret(std::string_view line, batchhooks& hooks)
+{
+    (void)sigpipeignored;
+    commandline parsed = parseline(line, true);
+    if (!parsed.error.empty()) {
+        hooks.refused(line, parsed.error);
+        return 9009;
+    }
+    int status = 0;
+    for (const command& cmd : parsed.chain) {
+        status = runone(cmd, &hooks);
+        if (status != 0 || hooks.stopped())
             break;
     }
     return status;
