@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "memo.h"
+#include "names_env.h"
 
 extern char **environ;
 
@@ -308,8 +309,11 @@ int main(int argc, char **argv)
         fail("the path of the kit is too long");
 
     char *target = lookup(kit, tool);
+    if (strcmp(tool, "make") == 0)
+        return names_run_make(kit, target, argv);
     if (!runnable(target))
         missing();
+    names_preload(kit);
 
     int compiler = strcmp(tool, "gcc") == 0 || strcmp(tool, "g++") == 0;
     // Static: whatever it points to lives until the process ends, exec or not.
