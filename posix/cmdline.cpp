@@ -51,7 +51,7 @@ commandline parseline(std::string_view line, bool files)
             i = next;
         } else if (blank(c)) {
             endword();
-            if (c != '\r' && c != '\n')
+            if (c != '\r' && c != '\n' && !current.raw.empty())
                 current.raw += c;
             ++i;
         } else if (c == '&') {

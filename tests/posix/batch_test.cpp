@@ -1,0 +1,388 @@
+// Batch mode (vornakit-cmd): how a batch file's lines are read and what
+// cmd's rules make of them: expansion when read, blocks, if, goto, call,
+// errorlevel, and where a program named on a line is found.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <ostream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "batch.h"
+#include "batchparse.h"
+#include "scratch.h"
+
+namespace {
+
+using scratch::readfile;
+using scratch::writefile;
+
+// A parse, one statement per "; ": command [text], comment, block {...},
+// if <test> then ... else ...; "incomplete" or "error" when so.
+std::string render(const std::vector<posix::statement>& list);
+
+std::string render(const posix::statement& s)
+{
+    using kind = posix::statement::kind;
+    using test = posix::statement::test;
+    switch (s.type) {
+    case kind::comment:
+        return "comment";
+    case kind::command:
+        return "[" + s.text + "]";
+    case kind::block:
+        return "{" + render(s.body) + "}";
+    case kind::condition: {
+        std::string text = "if ";
+        text += s.ignorecase ? "/i " : "";
+        text += s.negate ? "not " : "";
+        text += s.check == test::exist        ? "exist " + s.left
+                : s.check == test::errorlevel ? "errorlevel " + s.left
+                : s.check == test::defined    ? "defined " + s.left
+                                              : s.left + "==" + s.right;
+        text += " then " + render(s.then);
+        if (!s.otherwise.empty())
+            text += " else " + render(s.otherwise);
+        return text;
+    }
+    }
+    return "?";
+}
+
+std::string render(const std::vector<posix::statement>& list)
+{
+    std::string text;
+    for (const posix::statement& s : list)
+        text += (text.empty() ? "" : "; ") + render(s);
+    return text;
+}
+
+std::string parsed(const std::string& line)
+{
+    posix::parsedline result = posix::parsebatchline(line);
+    if (result.incomplete)
+        return "incomplete";
+    if (!result.error.empty())
+        return "error";
+    return render(result.statements);
+}
+
+struct parsecase {
+    const char* line;
+    const char* expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const parsecase& c) { return out << scratch::shown(c.line); }
+
+class BatchParse : public ::testing::TestWithParam<parsecase> {};
+
+TEST_P(BatchParse, Statements) { EXPECT_EQ(parsed(GetParam().line), GetParam().expected); }
+
+INSTANTIATE_TEST_SUITE_P(Lines, BatchParse, ::testing::Values(
+    parsecase{"@gcc -c main.c", "[gcc -c main.c]"},
+    // A parenthesis opens a block only where a command starts.
+    parsecase{"echo (hello)", "[echo (hello)]"},
+    parsecase{"(", "incomplete"},
+    parsecase{"(\ndel x\necho a)", "{[del x]; [echo a]}"},
+    parsecase{"(echo a)b", "error"},
+    parsecase{"(\necho \"a)\"\n)", "{[echo \"a)\"]}"},
+    parsecase{"rem (", "comment"},
+    parsecase{"(\n:: a comment (\necho a\n)", "{comment; [echo a]}"},
+    parsecase{"if \"%x%\"==\"0\" objcopy -O binary a.elf a.gba",
+              "if \"%x%\"==\"0\" then [objcopy -O binary a.elf a.gba]"},
+    parsecase{"if a == b echo same", "if a==b then [echo same]"},
+    parsecase{"IF /I NOT EXIST \"my file.c\" echo no", "if /i not exist \"my file.c\" then [echo no]"},
+    parsecase{"if errorlevel 1 goto fail", "if errorlevel 1 then [goto fail]"},
+    parsecase{"if errorlevel x goto fail", "error"},
+    parsecase{"if exist x.elf (", "incomplete"},
+    parsecase{"if exist x.elf (\ndel x.elf\n) else (\necho none\n)",
+              "if exist x.elf then {[del x.elf]} else {[echo none]}"},
+    parsecase{"if exist x.elf (del x.elf) else echo none", "if exist x.elf then {[del x.elf]} else [echo none]"},
+    // else belongs to an if only after a block: otherwise it is echo's text.
+    parsecase{"if exist a echo yes else echo no", "if exist a then [echo yes else echo no]"},
+    parsecase{"if defined name if not errorlevel 2 (echo a)",
+              "if defined name then if not errorlevel 2 then {[echo a]}"},
+    parsecase{"(echo a) echo b", "error"},
+    parsecase{"if exist a", "error"}));
+
+struct expandcase {
+    const char* text;
+    const char* expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const expandcase& c) { return out << scratch::shown(c.text); }
+
+class BatchExpand : public ::testing::TestWithParam<expandcase> {};
+
+TEST_P(BatchExpand, AsCmdReadsABatchFile)
+{
+    auto lookup = [](std::string_view name) -> std::optional<std::string> {
+        if (name == "name")
+            return "hello";
+        if (name == "CFLAGS")
+            return "-O1 -D __GBA__";
+        return std::nullopt;
+    };
+    std::vector<std::string> args{"make.bat", "first", "\"two words\""};
+    auto argument = [&](int n) -> std::optional<std::string> {
+        return static_cast<std::size_t>(n) < args.size() ? std::optional<std::string>(args[n]) : std::nullopt;
+    };
+    EXPECT_EQ(posix::expandbatch(GetParam().text, lookup, argument, "first \"two words\""),
+              GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, BatchExpand, ::testing::Values(
+    expandcase{"gcc %CFLAGS% -o %name%.elf", "gcc -O1 -D __GBA__ -o hello.elf"},
+    expandcase{"%0 %1 %2 %3.", "make.bat first \"two words\" ."},
+    expandcase{"%~2 %~1", "two words first"},
+    expandcase{"%*", "first \"two words\""},
+    expandcase{"[%nothing%]", "[]"},
+    expandcase{"100%% done", "100% done"},
+    expandcase{"50% off", "50 off"},
+    expandcase{"%name%%name%", "hellohello"}));
+
+// Batch files run in a fresh folder; drive C is a folder of the test with
+// a kit whose programs are the argdump tool.
+class Batch : public scratch::folder {
+protected:
+    void SetUp() override
+    {
+        scratch::folder::SetUp();
+        ASSERT_EQ(mkdir("c", 0777), 0);
+        ASSERT_EQ(mkdir("c/devkitadv", 0777), 0);
+        ASSERT_EQ(mkdir("c/devkitadv/bin", 0777), 0);
+        ASSERT_EQ(symlink(ARGDUMP, "c/devkitadv/bin/gcc"), 0);
+        ASSERT_EQ(mkdir("project", 0777), 0);
+        ASSERT_EQ(chdir("project"), 0);
+        project = root + "/project";
+        env.set("VORNAKIT_DRIVE_C", (root + "/c").c_str());
+        env.set("VORNAKIT_DRIVE_D", nullptr);
+        env.set("ARGDUMP_FILE", (root + "/record.log").c_str());
+        for (const char* name : {"name", "x", "NAME"})
+            env.set(name, nullptr);
+    }
+
+    // Runs make.bat, written with CRLF line ends from lines joined by '\n'.
+    int run(const std::string& lines, std::vector<std::string> args = {})
+    {
+        std::string text;
+        for (char c : lines)
+            text += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        writefile("make.bat", text);
+        scratch::capture out(1), err(2);
+        int status = posix::runbatchfile("make.bat", args);
+        outtext = out.stop();
+        errtext = err.stop();
+        return status;
+    }
+
+    // argv[0] of each run of argdump, in order.
+    std::vector<std::string> programs()
+    {
+        std::vector<std::string> result;
+        std::string text = readfile(root + "/record.log").value_or("");
+        bool first = true;
+        std::size_t start = 0, end;
+        while ((end = text.find('\n', start)) != std::string::npos) {
+            std::string line = text.substr(start, end - start);
+            start = end + 1;
+            if (first)
+                result.push_back(line);
+            first = line == "--end";
+        }
+        return result;
+    }
+
+    scratch::environment env;
+    std::string project, outtext, errtext;
+};
+
+struct flowcase {
+    const char* what;
+    const char* lines;
+    const char* out;
+    int status;
+};
+
+std::ostream& operator<<(std::ostream& out, const flowcase& c) { return out << c.what; }
+
+class BatchFlow : public Batch, public ::testing::WithParamInterface<flowcase> {};
+
+TEST_P(BatchFlow, RunsAsCmdWould)
+{
+    EXPECT_EQ(run(std::string("@echo off\n") + GetParam().lines, {"first", "two words"}), GetParam().status)
+        << errtext;
+    EXPECT_EQ(outtext, GetParam().out) << errtext;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BatchFlow, ::testing::Values(
+    flowcase{"goto forward, label in another case",
+             "goto Done\necho skipped\n:DONE\necho here\n", "here\n", 0},
+    flowcase{"goto backward and goto :eof",
+             "goto b\n:a\necho a\ngoto :eof\n:b\necho b\ngoto a\necho never\n", "b\na\n", 0},
+    flowcase{"a missing label ends the batch",
+             "goto nowhere\necho never\n", "", 1},
+    flowcase{"call :label with arguments, exit /b gives errorlevel",
+             "call :sub x \"y z\"\necho back %errorlevel%\ngoto :eof\n:sub\necho sub %1 %~2\nexit /b 4\n",
+             "sub x y z\nback 4\n", 4},
+    flowcase{"a block is expanded when it is read",
+             "set x=old\n(\nset x=new\necho %x%\n)\necho %x%\n", "old\nnew\n", 0},
+    flowcase{"if not exist with else on the closing line",
+             "if not exist nothing.c (\necho absent\n) else (\necho present\n)\n", "absent\n", 0},
+    flowcase{"errorlevel N means at least N, and the batch goes on after a failure",
+             "nosuchtool 2>nul\nif errorlevel 9009 echo a\nif errorlevel 9010 echo b\n"
+             "if not errorlevel 1 echo c\necho %errorlevel%\n",
+             "a\n9009\n", 9009},
+    flowcase{"== compares the text, quotes and case included; /i ignores case",
+             "set name=Hello\nif \"%name%\"==\"hello\" echo same\nif /i \"%name%\"==\"hello\" echo caseless\n"
+             "if %name%==\"Hello\" echo quoted\n",
+             "caseless\n", 0},
+    flowcase{"a refused command is errorlevel 9009 and the batch goes on",
+             "for %%f in (*.c) do echo %%f\necho %errorlevel%\n", "9009\n", 9009},
+    flowcase{"exit /b N ends the batch with N", "exit /b 3\necho never\n", "", 3},
+    flowcase{"exit N ends the callers too", "call :sub\necho never\n:sub\nexit 7\n", "", 7},
+    flowcase{"echo's forms", "echo.\necho:x\necho   two  spaces\necho 100%% [%nothing%]\necho\n",
+             "\nx\n  two  spaces\n100% []\nECHO is off.\n", 0},
+    flowcase{"%0 and %*", "echo %0 %*\n", "make.bat first \"two words\"\n", 0},
+    flowcase{"set NAME=value keeps what follows '=', blanks and all",
+             "set CFLAGS=-marm -O1 -D __GBA__\n@set orgpath=%path%\npath=C:\\kit\\bin;%path%\necho %path%\n"
+             "@set path=%orgpath%\necho [%CFLAGS%] %PATH%\n",
+             "C:\\kit\\bin;C:\\WINDOWS\\system32;C:\\WINDOWS\n[-marm -O1 -D __GBA__] "
+             "C:\\WINDOWS\\system32;C:\\WINDOWS\n", 0},
+    flowcase{"&& stops at a failure", "nosuch 2>nul && echo never\necho %errorlevel%\n", "9009\n", 9009}));
+
+TEST_F(Batch, EchoOnShowsEachCommandWithItsFolder)
+{
+    EXPECT_EQ(run("echo hi\n@echo quiet\nrem note\n"), 0);
+    EXPECT_EQ(outtext, "\n" + project + ">echo hi\nhi\nquiet\n\n" + project + ">rem note\n");
+}
+
+TEST_F(Batch, RefusalNamesTheFileAndLine)
+{
+    run("@echo off\n\nsetlocal\n");
+    EXPECT_NE(errtext.find("make.bat:3: 'setlocal' is not supported"), std::string::npos) << errtext;
+}
+
+TEST_F(Batch, RedirectionsToFiles)
+{
+    EXPECT_EQ(run("@echo off\necho one> out.txt\necho two >>OUT.TXT\nnosuch 2> err.txt\n"
+                  "gcc --say=both --warn=both > both.txt 2>&1\necho %errorlevel%\n"),
+              9009);
+    // gcc is not found: PATH does not name the kit.
+    EXPECT_EQ(outtext, "9009\n");
+    EXPECT_EQ(readfile("out.txt"), "one\ntwo \n");
+    EXPECT_NE(readfile("err.txt").value_or("").find("'nosuch' is not recognized"), std::string::npos);
+    EXPECT_NE(readfile("both.txt").value_or("").find("'gcc' is not recognized"), std::string::npos);
+}
+
+TEST_F(Batch, FoldersAndFiles)
+{
+    EXPECT_EQ(run("@echo off\nmd out\\deep\ncd OUT\ncd deep\necho %CD%\ncd ..\\..\n"
+                  "echo x> a.txt\nren A.TXT b.txt\nmove b.txt out\nif exist out\\B.TXT echo moved\n"
+                  "md out\necho %errorlevel%\n"),
+              1);
+    EXPECT_EQ(outtext, project + "/out/deep\n        1 file(s) moved.\nmoved\n1\n");
+}
+
+// Where a command named on a line is found.
+struct lookupcase {
+    const char* what;
+    const char* lines;
+    const char* ran;  // argv[0] of the program that ran, after the folder; "" for none
+    int status;
+};
+
+std::ostream& operator<<(std::ostream& out, const lookupcase& c) { return out << c.what; }
+
+class BatchLookup : public Batch, public ::testing::WithParamInterface<lookupcase> {
+protected:
+    void SetUp() override
+    {
+        Batch::SetUp();
+        // The project has a "gcc" of its own and tools in tools\.
+        ASSERT_EQ(symlink(ARGDUMP, "gcc"), 0);
+        ASSERT_EQ(mkdir("tools", 0777), 0);
+        ASSERT_EQ(symlink(ARGDUMP, "tools/Conv"), 0);
+        writefile("tools/gfx2gba.exe", std::string("MZ\x90\0\3\0\0\0", 8));
+        writefile("Other.BAT", "@echo other %1\r\n");
+    }
+};
+
+TEST_P(BatchLookup, FindsWhatCmdWouldAndNeverAProjectFileForAKitTool)
+{
+    EXPECT_EQ(run(std::string("@echo off\n") + GetParam().lines), GetParam().status) << errtext;
+    std::vector<std::string> ran = programs();
+    if (*GetParam().ran == '\0') {
+        EXPECT_TRUE(ran.empty()) << ran[0];
+        return;
+    }
+    ASSERT_EQ(ran.size(), 1u) << errtext;
+    std::string expected = GetParam().ran;
+    EXPECT_EQ(ran[0].substr(ran[0].size() - std::min(ran[0].size(), expected.size())), expected) << ran[0];
+    // A kit tool always comes from drive C.
+    if (expected == "devkitadv/bin/gcc")
+        EXPECT_EQ(ran[0], root + "/c/devkitadv/bin/gcc");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BatchLookup, ::testing::Values(
+    lookupcase{"kit tool without the kit on PATH: not the project's", "gcc -c main.c\n", "", 9009},
+    lookupcase{"set path=C:\\devkitadv\\bin;%path%", "set path=C:\\devkitadv\\bin;%path%\ngcc -c main.c\n",
+               "devkitadv/bin/gcc", 0},
+    lookupcase{"path=D:\\devkitadv\\bin (drive D not mapped)", "path=D:\\devkitadv\\bin\nGCC.EXE -c main.c\n",
+               "devkitadv/bin/gcc", 0},
+    lookupcase{"path=%CD%\\devkitadv\\bin", "path=%CD%\\devkitadv\\bin\ngcc\n", "devkitadv/bin/gcc", 0},
+    lookupcase{"path=%PATH%;C:\\gbadev\\tools\\devkitadv\\bin",
+               "path=%PATH%;C:\\gbadev\\tools\\devkitadv\\bin\ngcc\n", "devkitadv/bin/gcc", 0},
+    lookupcase{"set path=C:\\Users\\Name\\Desktop\\gbadevkit\\devkitadv\\bin;%path%",
+               "set path=C:\\Users\\Name\\Desktop\\gbadevkit\\devkitadv\\bin;%path%\ngcc\n",
+               "devkitadv/bin/gcc", 0},
+    lookupcase{"the project's own by its path", "path=C:\\devkitadv\\bin\n.\\gcc\n", "./gcc", 0},
+    lookupcase{"another tool along PATH, any case", "path=%CD%\\TOOLS\nconv x\n", "tools/Conv", 0},
+    lookupcase{"a Windows program is named, not run", "path=%CD%\\tools\ngfx2gba -x\n", "", 9009},
+    lookupcase{"a batch file by its name, in any case, without call", "other 1\necho never\n", "", 0}));
+
+TEST_F(Batch, WindowsProgramIsNamed)
+{
+    ASSERT_EQ(mkdir("tools", 0777), 0);
+    writefile("tools/gfx2gba.exe", std::string("MZ\x90\0", 4));
+    EXPECT_EQ(run("@echo off\npath=%CD%\\tools\ngfx2gba -fsrc\necho %errorlevel%\n"), 9009);
+    EXPECT_EQ(outtext, "9009\n");
+    EXPECT_NE(errtext.find("'gfx2gba' is a Windows program"), std::string::npos) << errtext;
+    EXPECT_NE(errtext.find("tools/gfx2gba.exe"), std::string::npos) << errtext;
+}
+
+TEST_F(Batch, CallReturnsAndAPlainBatchNameDoesNot)
+{
+    writefile("sub.bat", "@echo sub %1\r\n@exit /b 2\r\n");
+    EXPECT_EQ(run("@echo off\ncall sub.bat one\necho back %errorlevel%\nSUB two\necho never\n"), 2);
+    EXPECT_EQ(outtext, "sub one\nback 2\nsub two\n");
+}
+
+TEST_F(Batch, ProgramsKeepThePosixPath)
+{
+    const char* before = std::getenv("PATH");
+    std::string saved = before ? before : "";
+    run("@echo off\nset path=C:\\devkitadv\\bin;%path%\nset CFLAGS=-O2\n");
+    EXPECT_EQ(std::getenv("PATH") ? std::getenv("PATH") : "", saved);
+    // Other variables reach the programs, as with cmd.
+    ASSERT_NE(std::getenv("CFLAGS"), nullptr);
+    EXPECT_STREQ(std::getenv("CFLAGS"), "-O2");
+    unsetenv("CFLAGS");
+}
+
+TEST_F(Batch, CommandLineMode)
+{
+    scratch::capture out(1), err(2);
+    int status = posix::runbatchline("if exist nothing (echo yes) else (echo no)");
+    EXPECT_EQ(out.stop(), "no\n");
+    err.stop();
+    EXPECT_EQ(status, 0);
+    scratch::capture again(1);
+    EXPECT_EQ(posix::runbatchline("echo %UNSET_NAME% && exit /b 3"), 3);
+    EXPECT_EQ(again.stop(), "%UNSET_NAME% \n");
+}
+
+}  // namespace
