@@ -1,8 +1,13 @@
 #include "winname.h"
 
 #include <dirent.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <time.h>
+#ifndef _WIN32
+#include <pthread.h>
+#endif
 
 #ifdef _WIN32
 #define lstat stat
@@ -29,6 +34,113 @@ static int same_ignoring_case(const char *name, const char *part, size_t length)
     return name[length] == '\0';
 }
 
+/* Counts the names in `names` (NUL-separated, `size` bytes) equal to `part`
+ * ignoring case, 2 at most, copying the first to `first` and the next to
+ * `second`. */
+static int fitting(const char *names, size_t size, const char *part, size_t length, char *first,
+                   char *second)
+{
+    int count = 0;
+    for (const char *name = names; count < 2 && name < names + size; name += strlen(name) + 1)
+        if (same_ignoring_case(name, part, length))
+            memcpy(count++ ? second : first, name, length);
+    return count;
+}
+
+/* A folder's names as one NUL-separated block (malloc'd); NULL when it
+ * cannot be read. */
+static char *read_names(const char *path, size_t *size)
+{
+    DIR *folder = opendir(path);
+    if (!folder)
+        return NULL;
+    char *names = NULL;
+    size_t used = 0, room = 0;
+    for (struct dirent *entry; (entry = readdir(folder));) {
+        size_t length = strlen(entry->d_name) + 1;
+        if (used + length > room) {
+            char *more = realloc(names, room = (used + length) * 2);
+            if (!more) {
+                free(names);
+                closedir(folder);
+                return NULL;
+            }
+            names = more;
+        }
+        memcpy(names + used, entry->d_name, length);
+        used += length;
+    }
+    closedir(folder);
+    *size = used;
+    return names ? names : calloc(1, 1);
+}
+
+#ifndef _WIN32
+/* A compiler driver looks for a dozen files in each of a dozen folders of
+ * its own, each a miss: their listings are kept, checked against the
+ * folder's stamp before each use. A folder changed in the last seconds is
+ * not kept (a stamp's clock ticks coarser than a build writes). */
+#define KEPT 32
+static struct listing {
+    char *path, *names;
+    size_t size;
+    dev_t device;
+    ino_t inode;
+    struct timespec stamp;
+} kept[KEPT];
+static unsigned next_kept;
+static pthread_mutex_t kept_lock = PTHREAD_MUTEX_INITIALIZER;
+
+static int lookup_kept(const char *path, const char *part, size_t length, char *first,
+                       char *second)
+{
+    struct stat status;
+    if (stat(path, &status) != 0)
+        return 0;
+    int count = -1;
+    pthread_mutex_lock(&kept_lock);
+    for (int i = 0; i < KEPT && count < 0; ++i) {
+        struct listing *it = &kept[i];
+        if (it->path && strcmp(it->path, path) == 0 && it->device == status.st_dev &&
+            it->inode == status.st_ino && it->stamp.tv_sec == status.st_mtim.tv_sec &&
+            it->stamp.tv_nsec == status.st_mtim.tv_nsec)
+            count = fitting(it->names, it->size, part, length, first, second);
+    }
+    pthread_mutex_unlock(&kept_lock);
+    if (count >= 0)
+        return count;
+    size_t size;
+    char *names = read_names(path, &size);
+    if (!names)
+        return 0;
+    count = fitting(names, size, part, length, first, second);
+    char *copy = status.st_mtim.tv_sec + 2 < time(NULL) ? strdup(path) : NULL;
+    if (!copy) {
+        free(names);
+        return count;
+    }
+    pthread_mutex_lock(&kept_lock);
+    struct listing *it = &kept[next_kept++ % KEPT];
+    free(it->path);
+    free(it->names);
+    *it = (struct listing){copy, names, size, status.st_dev, status.st_ino, status.st_mtim};
+    pthread_mutex_unlock(&kept_lock);
+    return count;
+}
+#else
+static int lookup_kept(const char *path, const char *part, size_t length, char *first,
+                       char *second)
+{
+    size_t size;
+    char *names = read_names(path, &size);
+    if (!names)
+        return 0;
+    int count = fitting(names, size, part, length, first, second);
+    free(names);
+    return count;
+}
+#endif
+
 /* Looks up `part` (`length` bytes) in the folder named by found[0, start)
  * ("" for the current one) and writes the name that fits over found[start];
  * a second name that fits goes to `second`. How many fit, 2 at most. */
@@ -36,20 +148,13 @@ static int lookup(char *found, size_t start, const char *part, size_t length, ch
 {
     if (length > LONGEST_NAME)
         return 0;
-    char kept = found[start];
+    char first[LONGEST_NAME + 1];
+    char kept_char = found[start];
     found[start] = '\0';
-    DIR *folder = opendir(start ? found : ".");
-    found[start] = kept;
-    if (!folder)
-        return 0;
-    int count = 0;
-    for (struct dirent *entry; count < 2 && (entry = readdir(folder));) {
-        if (!same_ignoring_case(entry->d_name, part, length))
-            continue;
-        memcpy(count ? second : found + start, entry->d_name, length);
-        ++count;
-    }
-    closedir(folder);
+    int count = lookup_kept(start ? found : ".", part, length, first, second);
+    found[start] = kept_char;
+    if (count > 0)
+        memcpy(found + start, first, length);
     return count;
 }
 

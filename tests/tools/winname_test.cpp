@@ -2,6 +2,7 @@
 // share: only a name missing as written is looked up again.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -114,4 +115,22 @@ TEST(WindowsNames, NewFileGoesIntoTheFolderWindowsWouldUse)
     }
     // Without new_file a missing last part is no answer.
     EXPECT_EQ(find(base + "obj\\main.o").kind, WINNAME_NONE);
+}
+
+TEST(WindowsNames, AFolderThatChangedIsReadAgain)
+{
+    // Folders not changed for a while have their listing kept: a file made
+    // there since must still be found.
+    testing_tools::scratch dir;
+    dir.file("Old/a.txt");
+    std::filesystem::last_write_time(dir.path / "Old",
+                                     std::filesystem::file_time_type::clock::now() -
+                                         std::chrono::hours(1));
+    const std::string base = dir.path.string() + "/";
+    EXPECT_EQ(find(base + "old/NEW.TXT").kind, WINNAME_NONE);
+    EXPECT_EQ(find(base + "old/A.TXT").found, base + "Old/a.txt");
+    dir.file("Old/new.txt");
+    answer made = find(base + "old/NEW.TXT");
+    EXPECT_EQ(made.kind, WINNAME_ONE);
+    EXPECT_EQ(made.found, base + "Old/new.txt");
 }
