@@ -12,9 +12,10 @@ main=(
   cmake ninja-build g++                         # the programs
   gcc-arm-none-eabi libnewlib-arm-none-eabi     # the toolchain on drive C
   ccache                                        # drive C's gcc uses it when there
+  make                                          # drive C's make runs it
 )
 rest=(
-  make python3                                  # the test driver
+  python3                                       # the test driver
   libgtest-dev libgmock-dev                     # unit tests
   g++-mingw-w64-x86-64                          # the Windows build
   libmgba-dev                                   # boot test of the demo cartridges
