@@ -1,7 +1,7 @@
 # cmake -DGROFF=<groff> -DPAGES=<folder of NAME.1> -P man-pages.cmake
 # Each page renders with no roff warning, and its NAME section starts with
 # the name the file has, so man and whatis find it.
-set(programs vornakit vornakit-multisource gbafix gbfs padbin gbalz)
+set(programs vornakit vornakit-multisource vornakit-cmd gbafix gbfs padbin gbalz)
 set(problems)
 foreach(program ${programs})
   set(page ${PAGES}/${program}.1)
