@@ -44,6 +44,16 @@ void names_preload(const char *kit)
                           : asprintf(&value, "%s", library)) >= 0);
     need(setenv("LD_PRELOAD", value, 1) == 0);
     free(value);
+#ifdef __SANITIZE_ADDRESS__
+    // A sanitizer build of bin/ (gcc runs bin/as through lib/) refuses to
+    // start with a library loaded before its runtime; ours wraps no
+    // allocation, so that order is harmless here.
+    const char *options = getenv("ASAN_OPTIONS");
+    need((options && options[0] ? asprintf(&value, "%s:verify_asan_link_order=0", options)
+                                : asprintf(&value, "verify_asan_link_order=0")) >= 0);
+    need(setenv("ASAN_OPTIONS", value, 1) == 0);
+    free(value);
+#endif
 }
 
 int names_run_make(const char *kit, const char *program, char **argv)
