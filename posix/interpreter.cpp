@@ -101,7 +101,7 @@ public:
         std::fflush(stdout);
         std::fflush(stderr);
         return point(1, cmd.outfile, cmd.outappend, err) && point(2, cmd.errfile, cmd.errappend, err) &&
-               (!cmd.errtoout || cmd.nulout || keep(2) && dup2(1, 2) == 2);
+               (!cmd.errtoout || cmd.nulout || (keep(2) && dup2(1, 2) == 2));
     }
     ~redirection()
     {
