@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 namespace platform {
 inline void startup() {}
+inline void releasefolder() {}
 inline int system(const char* line) { return std::system(line); }
 // fopen would accept a directory: only a regular file counts as opened.
 inline std::FILE* openprobe(const char* name)
@@ -30,6 +31,7 @@ inline std::FILE* openprobe(const char* name)
 #include "process.h"
 namespace platform {
 inline void startup() { posix::startup(); }
+inline void releasefolder() { posix::releasefolder(); }
 inline int system(const char* line) { return posix::interpret(line); }
 inline std::FILE* openprobe(const char* name) { return posix::openprobe(name); }
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include "commands.h"
 #include "console.h"
+#include "platform.h"
 
 void showbanner()
 {
@@ -19,6 +20,9 @@ void showbanner()
 
 void finalpause()
 {
+    // The cartridge is stamped: a second build in this folder need not wait
+    // for our key.
+    platform::releasefolder();
     setcolor(color::finalpause);
     runcommand("PAUSE");
     runcommand("cls");

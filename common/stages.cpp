@@ -28,6 +28,9 @@ void report(const char* probe, const char* missing, const char* present)
 {
     // Only a regular file that opens, without waiting, counts as there.
     std::FILE* file = probe ? platform::openprobe(probe) : nullptr;
+    // Nothing more is done in the folder: the next build need not wait for
+    // our key.
+    platform::releasefolder();
     setcolor(color::diagnostic);
     messageline(file ? present : missing);
     setcolor(color::failurepause);

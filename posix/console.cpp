@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,8 +15,51 @@ int stdouttag;
 bool attributeset = false;
 WORD lastattribute = 0;
 
+volatile std::sig_atomic_t colourleft = 0;
+
 // Windows orders colour bits blue, green, red; ANSI orders red, green, blue.
 int ansi(unsigned bits) { return ((bits & 1) << 2) | (bits & 2) | ((bits & 4) >> 2); }
+
+// A Windows console keeps its attribute after we end; a terminal would keep
+// ours for the user's prompt and all after it. So the terminal gets its own
+// colours back when we end, whatever ends us (save SIGKILL).
+const int endingsignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                             SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGABRT, SIGBUS, SIGFPE,
+                             SIGILL, SIGSEGV, SIGSYS, SIGTRAP,
+#if defined(SIGPWR)
+                             SIGPWR,
+#endif
+};
+
+// write, not stdio: it runs in signal handlers too.
+void writereset()
+{
+    if (!colourleft)
+        return;
+    colourleft = 0;
+    (void)!write(STDOUT_FILENO, "\x1b[0m", 4);
+}
+
+void resetthenend(int signal)
+{
+    writereset();
+    std::signal(signal, SIG_DFL);
+    raise(signal);  // delivered once this handler returns
+}
+
+void resetatend() { posix::resetcolour(); }
+
+void watchforend()
+{
+    std::atexit(resetatend);
+    struct sigaction handler = {}, current;
+    handler.sa_handler = resetthenend;
+    sigemptyset(&handler.sa_mask);
+    for (int signal : endingsignals)
+        // One ignored (nohup) or already caught stays so.
+        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+            sigaction(signal, &handler, nullptr);
+}
 
 }  // namespace
 
@@ -48,6 +92,13 @@ bool currentattribute(WORD& attribute)
     return attributeset;
 }
 
+void resetcolour()
+{
+    // What stdio still holds was written in the colour: it goes first.
+    std::fflush(nullptr);
+    writereset();
+}
+
 }  // namespace posix
 
 HANDLE GetStdHandle(DWORD which) { return which == STD_OUTPUT_HANDLE ? &stdouttag : nullptr; }
@@ -58,7 +109,10 @@ BOOL SetConsoleTextAttribute(HANDLE console, WORD attribute)
         return 0;
     // Through stdio, so the change lands in order with the text around it.
     std::fputs(posix::sgr(attribute), stdout);
+    if (!attributeset)
+        watchforend();
     attributeset = true;
+    colourleft = 1;
     lastattribute = attribute;
     return 1;
 }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -34,17 +35,31 @@ void openclosedstandardfds()
     }
 }
 
-// Held until we end; not inherited by the tools, so one that outlives us
-// does not hold it.
+int lockedfolder = -1;
+
+// Held until the cartridge is made, and inherited by every tool we start:
+// the lock goes only when the last of them is gone, so a tool left running
+// by a killed build (kill -9) keeps the next build waiting, not writing
+// beside it.
 void waitforotherbuilds()
 {
-    int folder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0)
+    int folder = open(".", O_RDONLY | O_DIRECTORY);
+    if (folder < 0) {
+        char here[4096];
+        std::fprintf(stderr,
+                     "%s: cannot lock this folder against a second build at the same time "
+                     "(%s): %s\n",
+                     programname(), std::strerror(errno),
+                     getcwd(here, sizeof here) ? here : ".");
+        std::fflush(stderr);
         return;
+    }
+    lockedfolder = folder;
     if (flock(folder, LOCK_EX | LOCK_NB) == 0)
         return;
     if (errno != EWOULDBLOCK) {
         close(folder);
+        lockedfolder = -1;
         return;
     }
     std::fprintf(stderr, "%s: another build is running in this folder; waiting for it to finish\n",
@@ -53,6 +68,7 @@ void waitforotherbuilds()
     while (flock(folder, LOCK_EX) != 0)
         if (errno != EINTR) {
             close(folder);
+            lockedfolder = -1;
             return;
         }
 }
@@ -63,6 +79,13 @@ void startup()
 {
     openclosedstandardfds();
     waitforotherbuilds();
+}
+
+void releasefolder()
+{
+    if (lockedfolder >= 0)
+        close(lockedfolder);
+    lockedfolder = -1;
 }
 
 std::FILE* openprobe(const char* name)

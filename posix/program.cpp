@@ -5,10 +5,16 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <ctime>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
+
+#include "win32_console.h"
 
 extern char** environ;
 
@@ -36,6 +42,103 @@ void forward(int signal)
 }
 
 void notecontinue(int) { continued = continued + 1; }
+
+const char* programname()
+{
+#if defined(__GLIBC__)
+    return program_invocation_short_name;
+#else
+    return getprogname();
+#endif
+}
+
+double now()
+{
+    timespec clock;
+    clock_gettime(CLOCK_MONOTONIC, &clock);
+    return static_cast<double>(clock.tv_sec) + static_cast<double>(clock.tv_nsec) / 1e9;
+}
+
+void nap()
+{
+    const timespec tick = {0, 10 * 1000 * 1000};
+    nanosleep(&tick, nullptr);
+}
+
+// How long a tool gets to end after the signal that ends the build, before
+// its whole group is killed: gcc takes milliseconds; one that ignores the
+// signal would otherwise keep writing into the folder after we are gone.
+constexpr double graceseconds = 3;
+
+// The end of a tool's group once a signal ended the build: after the grace
+// period, SIGKILL for all of it, said once.
+class ending {
+public:
+    ending(pid_t group, const std::string& shown) : group(group), shown(shown) {}
+    // Called while we wait; true once we should wait no more (SIGKILL sent
+    // a grace period ago and something, a zombie nobody reaps, is still there).
+    bool overdue(int signal)
+    {
+        if (start == 0)
+            start = now();
+        double waited = now() - start;
+        if (!killed && waited >= graceseconds) {
+            std::fprintf(stderr, "%s: %s did not end on %s within %g s; killing it\n", programname(),
+                         shown.c_str(), sigdescr(signal), graceseconds);
+            std::fflush(stderr);
+            kill(-group, SIGKILL);
+            killed = true;
+        }
+        return killed && waited >= 2 * graceseconds;
+    }
+
+private:
+    static const char* sigdescr(int signal)
+    {
+        switch (signal) {
+        case SIGINT: return "SIGINT";
+        case SIGTERM: return "SIGTERM";
+        case SIGHUP: return "SIGHUP";
+        case SIGQUIT: return "SIGQUIT";
+        default: return "the signal";
+        }
+    }
+    pid_t group;
+    const std::string& shown;
+    double start = 0;
+    bool killed = false;
+};
+
+// Orphans of the tool's children come to us rather than to init, so we can
+// reap them and know when the group is gone.
+void becomereaper()
+{
+#if defined(PR_SET_CHILD_SUBREAPER)
+    static const bool done = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+    (void)done;
+#endif
+}
+
+void reapgroup(pid_t group)
+{
+    int status;
+    while (waitpid(-group, &status, WNOHANG) > 0) {
+    }
+}
+
+// A build ended by a signal ends only once every process of the tool's
+// group (the compiler the driver started, too) is gone.
+void waitgroupgone(pid_t group, ending& end, int signal)
+{
+    for (;;) {
+        reapgroup(group);
+        if (kill(-group, 0) != 0 && errno == ESRCH)
+            return;
+        if (end.overdue(signal))
+            return;
+        nap();
+    }
+}
 
 // The terminal whose foreground group is ours, among fds 0-2, or -1. Not
 // when one of them is a pipe: a pager or tee beside us in a pipeline shares
@@ -69,13 +172,22 @@ void giveterminal(int terminal, pid_t group)
 // stops the child's group, and we stop ours too, as the terminal would have
 // (an orphaned group ignores it, as the kernel would); once continued we
 // hand the terminal back and continue the child.
-bool waitfor(pid_t child, int terminal, int& status)
+bool waitfor(pid_t child, int terminal, int& status, ending& end)
 {
     for (;;) {
-        if (waitpid(child, &status, WUNTRACED) < 0) {
+        // Once a signal came, wait in steps so a tool that ignores it can
+        // be killed when its grace period is over.
+        int signal = received;
+        pid_t got = waitpid(child, &status, WUNTRACED | (signal ? WNOHANG : 0));
+        if (got < 0) {
             if (errno == EINTR)
                 continue;
             return false;
+        }
+        if (got == 0) {
+            end.overdue(signal);
+            nap();
+            continue;
         }
         if (!WIFSTOPPED(status))
             return true;
@@ -107,7 +219,7 @@ bool waitfor(pid_t child, int terminal, int& status)
 }  // namespace
 
 int runprogram(const std::string& shown, const std::vector<std::string>& argv, bool quietout,
-               bool quieterr)
+               bool quieterr, const std::vector<std::string>* typed)
 {
     const std::string& path = argv.at(0);
     // Our complaints about the program belong to its error stream: 2>nul
@@ -127,6 +239,7 @@ int runprogram(const std::string& shown, const std::vector<std::string>& argv, b
             std::fprintf(err, "Access is denied: %s\n", shown.c_str());
         return 1;
     }
+    becomereaper();
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -149,11 +262,6 @@ int runprogram(const std::string& shown, const std::vector<std::string>& argv, b
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP |
                                               POSIX_SPAWN_SETSIGMASK);
 
-    std::vector<char*> args;
-    for (const std::string& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-
     // Held back until the child's group is known, so none is lost between.
     sigset_t held, original;
     sigemptyset(&held);
@@ -162,7 +270,7 @@ int runprogram(const std::string& shown, const std::vector<std::string>& argv, b
     sigaddset(&held, SIGCONT);
     sigprocmask(SIG_BLOCK, &held, &original);
     posix_spawnattr_setsigmask(&attributes, &original);
-    struct sigaction handler = {}, previous[forwardedcount], previouscontinue;
+    struct sigaction handler = {}, previous[forwardedcount], previouscontinue, previousttou;
     sigemptyset(&handler.sa_mask);
     handler.sa_handler = forward;
     for (std::size_t i = 0; i < forwardedcount; ++i) {
@@ -174,21 +282,54 @@ int runprogram(const std::string& shown, const std::vector<std::string>& argv, b
     handler.sa_handler = notecontinue;
     sigaction(SIGCONT, &handler, &previouscontinue);
     received = 0;
+    int terminal = foregroundterminal();
+    // A tool left outside the terminal's foreground group (our output goes
+    // to a pipe) would be stopped for each line it writes there under
+    // `stty tostop`: it starts with SIGTTOU ignored, and writes.
+    handler.sa_handler = terminal < 0 ? SIG_IGN : SIG_DFL;
+    sigaction(SIGTTOU, nullptr, &previousttou);
+    if (terminal < 0)
+        sigaction(SIGTTOU, &handler, nullptr);
 
+    std::vector<char*> args;
+    auto spawn = [&](const std::vector<std::string>& words, pid_t& child) {
+        args.clear();
+        for (const std::string& arg : words)
+            args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        return posix_spawn(&child, path.c_str(), &actions, &attributes, args.data(), environ);
+    };
     pid_t child;
-    int error = posix_spawn(&child, path.c_str(), &actions, &attributes, args.data(), environ);
+    int error = spawn(argv, child);
+    // Too many names for one command line: our tools expand a pattern
+    // themselves, so it goes to them as typed.
+    if (error == E2BIG && typed)
+        error = spawn(*typed, child);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    int terminal = -1;
+    sigaction(SIGTTOU, &previousttou, nullptr);
     if (error == 0) {
         runninggroup = child;
-        terminal = foregroundterminal();
         if (terminal >= 0)
             giveterminal(terminal, child);
     }
     sigprocmask(SIG_SETMASK, &original, nullptr);
     int status = 0;
-    bool waited = error == 0 && waitfor(child, terminal, status);
+    ending end(child, shown);
+    bool waited = error == 0 && waitfor(child, terminal, status, end);
+
+    // A signal that ended the build: the program was ended by it, so are we,
+    // once all it started is gone. Ctrl-C or Ctrl-\\ typed on the terminal
+    // went to the program alone.
+    int signal = received;
+    bool typedonterminal = !signal && waited && terminal >= 0 && WIFSIGNALED(status) &&
+                           (WTERMSIG(status) == SIGINT || WTERMSIG(status) == SIGQUIT);
+    if (typedonterminal)
+        signal = WTERMSIG(status);
+    if (signal && error == 0)
+        waitgroupgone(child, end, signal);
+    else if (error == 0)
+        reapgroup(child);
 
     sigprocmask(SIG_BLOCK, &held, nullptr);
     runninggroup = 0;
@@ -199,16 +340,16 @@ int runprogram(const std::string& shown, const std::vector<std::string>& argv, b
     sigaction(SIGCONT, &previouscontinue, nullptr);
     sigprocmask(SIG_SETMASK, &original, nullptr);
 
-    // A signal that ended the build: the program was ended by it, so are we.
-    // Ctrl-C or Ctrl-\\ typed on the terminal went to the program alone.
-    int ending = received;
-    if (!ending && waited && terminal >= 0 && WIFSIGNALED(status) &&
-        (WTERMSIG(status) == SIGINT || WTERMSIG(status) == SIGQUIT))
-        ending = WTERMSIG(status);
-    if (ending) {
+    if (signal) {
         std::fflush(nullptr);
-        std::signal(ending, SIG_DFL);
-        raise(ending);
+        resetcolour();
+        std::signal(signal, SIG_DFL);
+        // Typed on the terminal, the key would have reached our whole group
+        // had we kept the terminal: a shell running us in a loop must see it
+        // too, or it goes on with the next iteration.
+        if (typedonterminal)
+            kill(0, signal);
+        raise(signal);
     }
 
     if (error != 0) {

@@ -20,6 +20,9 @@ BOOL SetConsoleTitleA(const char* title);
 namespace posix {
 // The attribute last set on a colour terminal, for cls; false if none yet.
 bool currentattribute(WORD& attribute);
+// Gives the terminal its own colours back if we changed them; also done at
+// exit and by any signal that ends us, once a colour was set.
+void resetcolour();
 // The SGR sequence that sets both colours of a Windows attribute.
 const char* sgr(WORD attribute);
 // Whether standard output is a terminal that takes escape sequences

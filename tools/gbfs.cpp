@@ -243,7 +243,7 @@ int run(int argc, char** argv)
     for (const gbfs::entry& item : entries)
         if (item.name.size() == gbfs::namesize)
             tools::warn("gbfs", "a name of 24 characters cannot be found by name by older readers: " +
-                                    item.name);
+                                    gbfs::shown(item.name));
 
     // An empty archive still replaces the old one, so no stale data ships.
     if (inputs.empty())

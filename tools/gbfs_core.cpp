@@ -146,12 +146,43 @@ std::string build(const std::vector<object>& objects, std::vector<unsigned char>
     return "";
 }
 
+// A name as the listing shows it: a control byte (an ESC would drive the
+// terminal, a newline would make two lines of one file) as \xHH, and so a
+// backslash as \\, so every shown name reads back one way.
+static void appendshown(std::string& text, const std::string& name)
+{
+    auto plain = [](unsigned char c) { return c >= 0x20 && c != 0x7F && c != '\\'; };
+    if (std::all_of(name.begin(), name.end(), plain)) {
+        text += name;
+        return;
+    }
+    static const char hex[] = "0123456789ABCDEF";
+    for (unsigned char c : name) {
+        if (plain(c)) {
+            text += static_cast<char>(c);
+        } else if (c == '\\') {
+            text += "\\\\";
+        } else {
+            text += "\\x";
+            text += hex[c >> 4];
+            text += hex[c & 15];
+        }
+    }
+}
+
+std::string shown(const std::string& name)
+{
+    std::string text;
+    appendshown(text, name);
+    return text;
+}
+
 std::string listing(std::span<const entry> entries)
 {
     std::string text;
     text.reserve(entries.size() * (namesize + 16));
     for (const entry& item : entries) {
-        text += item.name;
+        appendshown(text, item.name);
         text += " (";
         text += std::to_string(item.size);
         text += item.size == 1 ? " byte)\n" : " bytes)\n";

@@ -56,6 +56,9 @@ std::string build(const std::vector<object>& objects, std::vector<unsigned char>
 // What gbfs shows of an archive: one line per object, in directory order,
 // "name (size bytes)".
 std::string listing(std::span<const entry> entries);
+// A name as the listing and the warnings show it: control bytes as \xHH,
+// a backslash as \\.
+std::string shown(const std::string& name);
 
 // The name an input file is stored under: its path without the folder.
 std::string storedname(const std::string& path);
