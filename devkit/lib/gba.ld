@@ -175,8 +175,9 @@ SECTIONS {
   PROVIDE_HIDDEN(__dso_handle = __text_start);
 
   /* What the BIOS is to call on an interrupt: our dispatcher over the game's
-     IntrTable, the game's own InterruptProcess, or nothing. */
-  __gba_intr_handler = DEFINED(IntrTable) ? __gba_intr_dispatch
+     IntrTable, the game's own InterruptProcess, or nothing. A link with the
+     game's own start-up code (-nostartfiles) may lack the dispatcher. */
+  __gba_intr_handler = DEFINED(IntrTable) && DEFINED(__gba_intr_dispatch) ? __gba_intr_dispatch
                      : DEFINED(InterruptProcess) ? InterruptProcess : 0;
 
   .ARM.attributes 0 : { KEEP(*(.ARM.attributes)) }

@@ -11,6 +11,9 @@
     .arm
     .align 2
     .global __gba_intr_dispatch
+    @ Weak: a link that keeps the section without IntrTable (the old layout's
+    @ crt0.o, linked by ld without --gc-sections) never calls it.
+    .weak   IntrTable
 __gba_intr_dispatch:
     mov     r3, #0x04000000
     ldr     r2, [r3, #0x200]!       @ IE | IF << 16, r3 = &IE

@@ -4,14 +4,46 @@
 #include <stddef.h>
 #include <sys/stat.h>
 
-extern char end[];          // from the linker script: the heap's start
-extern char __heap_limit[]; // and its end: EWRAM's, or the stacks' in IWRAM
+// The heap's bounds come from whichever linker script the game links with.
+// Ours defines __heap_limit (EWRAM's end, or the stacks' when the heap is in
+// IWRAM); scripts of the old kit's era define __eheap_start/__eheap_end, or
+// only end, with the heap running up to the stack. Weak, so a script that
+// lacks some of them still links; an absent one reads as 0.
+extern char end[] __attribute__((weak));
+extern char __heap_limit[] __attribute__((weak));
+extern char __eheap_start[] __attribute__((weak));
+extern char __eheap_end[] __attribute__((weak));
 
-// malloc must fail cleanly rather than run past EWRAM into its mirror.
+#define EWRAM_END ((char *)0x02040000)
+#define STACK_ROOM 0x400 // what the game's deepest calls may still need
+
+static char *heap_start(void)
+{
+    return __heap_limit ? end : __eheap_start && __eheap_end ? __eheap_start : end;
+}
+
+static char *heap_limit(void)
+{
+    if (__heap_limit)
+        return __heap_limit;
+    if (__eheap_start && __eheap_end)
+        return __eheap_end;
+    if ((unsigned long)end >> 24 == 0x02)
+        return EWRAM_END;
+    char *stack; // grows down towards the heap
+    __asm__("mov %0, sp" : "=r"(stack));
+    return stack - STACK_ROOM;
+}
+
+// malloc must fail cleanly rather than run past EWRAM into its mirror or
+// into the stack.
 void *_sbrk(ptrdiff_t increment)
 {
-    static char *brk = end;
-    if (increment > __heap_limit - brk || increment < end - brk) {
+    static char *brk;
+    if (!brk)
+        brk = heap_start();
+    char *start = heap_start(), *limit = heap_limit();
+    if (!start || increment > limit - brk || increment < start - brk) {
         errno = ENOMEM;
         return (void *)-1;
     }

@@ -17,7 +17,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "armlabels.h"
 #include "memo.h"
+#include "options.h"
 #include "names_env.h"
 
 extern char **environ;
@@ -83,50 +85,6 @@ static int runnable(const char *path)
 static int starts_with(const char *text, const char *prefix)
 {
     return strncmp(text, prefix, strlen(prefix)) == 0;
-}
-
-// -Ttext=, -Tdata=, -Tbss= and -T*-segment move a section; the rest of -T*
-// names a linker script.
-static int names_script(const char *option)
-{
-    static const char *const moves[] = {"-Ttext", "-Tdata", "-Tbss", "-Trodata-segment",
-                                        "-Tldata-segment"};
-    if (!starts_with(option, "-T"))
-        return starts_with(option, "--script") || starts_with(option, "-dT") ||
-               starts_with(option, "--default-script");
-    for (size_t i = 0; i < sizeof moves / sizeof *moves; ++i)
-        if (starts_with(option, moves[i]))
-            return 0;
-    return 1;
-}
-
-// A link that brings its own start-up code or linker script gets neither of
-// ours: -nostartfiles, -nostdlib, -T, -Wl,-T..., -Xlinker -T.
-static int own_start_up(int argc, char **argv)
-{
-    for (int i = 1; i < argc; ++i) {
-        const char *arg = argv[i];
-        if (strcmp(arg, "-nostartfiles") == 0 || strcmp(arg, "-nostdlib") == 0 || names_script(arg))
-            return 1;
-        if (strcmp(arg, "-Xlinker") == 0 && i + 1 < argc) {
-            if (names_script(argv[++i]))
-                return 1;
-        } else if (starts_with(arg, "-Wl,")) {
-            char *options = strdup(arg + 4);
-            if (!options)
-                fail("out of memory");
-            int found = 0;
-            for (char *option = strtok(options, ","); option && !found; option = strtok(NULL, ","))
-                found = names_script(option);
-            free(options);
-            if (found)
-                return 1;
-        } else if (strcmp(arg, "-o") == 0 || strcmp(arg, "-x") == 0 || strcmp(arg, "-include") == 0 ||
-                   strcmp(arg, "-isystem") == 0 || strcmp(arg, "-I") == 0 || strcmp(arg, "-L") == 0) {
-            ++i; // its value is not an option
-        }
-    }
-    return 0;
 }
 
 static int compile_only(int argc, char **argv)
@@ -302,10 +260,10 @@ int main(int argc, char **argv)
     tool = argv[0] && argv[0][0] ? argv[0] : "gcc";
     find_self(tool, self, sizeof self);
     char *slash = strrchr(self, '/');
-    tool = slash + 1;
+    tool = tool_name(slash + 1);
     *slash = '\0'; // self is now our bin folder
     char kit[PATH_MAX];
-    if (snprintf(kit, sizeof kit, "%s/..", self) >= (int)sizeof kit)
+    if (!kit_folder(self, kit, sizeof kit))
         fail("the path of the kit is too long");
 
     char *target = lookup(kit, tool);
@@ -318,7 +276,10 @@ int main(int argc, char **argv)
     int compiler = strcmp(tool, "gcc") == 0 || strcmp(tool, "g++") == 0;
     // Static: whatever it points to lives until the process ends, exec or not.
     static char **args;
-    args = calloc((size_t)argc + 12, sizeof *args);
+    int multiboot = 0;
+    if (compiler)
+        argc = drop_kit_specs(argc, argv, &multiboot);
+    args = calloc((size_t)argc + 20, sizeof *args);
     if (!args)
         fail("out of memory");
     int n = 0;
@@ -338,18 +299,21 @@ int main(int argc, char **argv)
             cached = 1;
         }
         args[n++] = target;
-        args[n++] = "-mcpu=arm7tdmi";
-        if (asprintf(&args[n++], "-B%s/lib/", kit) < 0 ||
-            asprintf(&args[n++], "-specs=%s/lib/%s", kit,
-                     own_start_up(argc, argv) ? "gba-own.specs" : "gba.specs") < 0 ||
-            asprintf(&args[n++], "-isystem%s/include", kit) < 0)
-            fail("out of memory");
+        n += compiler_options(args + n, kit, argc, argv, multiboot);
     } else {
         args[n++] = target;
+        if (strcmp(tool, "ld") == 0)
+            n += linker_options(args + n, kit, argc, argv);
     }
     for (int i = 1; i < argc; ++i)
         args[n++] = argv[i];
+    if (compiler)
+        n += compiler_trailer(args + n, kit, argc, argv);
+    else if (strcmp(tool, "ld") == 0)
+        n += linker_trailer(args + n, kit, argc, argv);
     args[n] = NULL;
+    if (strcmp(tool, "as") == 0)
+        return assemble(args, tool);
 
     const char *source = caching ? depend_mode_source(argc, argv) : NULL;
     if (source) {

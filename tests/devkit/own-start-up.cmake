@@ -1,9 +1,11 @@
 cmake_minimum_required(VERSION 3.20)
 # A project with its own crt0.s (assembled by drive C's as) and linker script
 # links with one of the ways projects of that era said so (LINK, '|'-
-# separated): neither our start-up object nor our linker script may enter the
-# link. BOOT_IT: the result also boots. CONTROL: a plain link, which must hold
-# ours (so the check can tell).
+# separated): our start-up object may not enter the link, nor our linker
+# script when the project names its own (SCRIPT own); with start-up code alone
+# (SCRIPT ours) the link keeps our script's GBA layout, as the old kit's ld
+# had it built in. BOOT_IT: the result also boots. CONTROL: a plain link,
+# which must hold ours (so the check can tell).
 include(${CMAKE_CURRENT_LIST_DIR}/devkit.cmake)
 string(REPLACE "|" ";" link "${LINK}")
 file(REMOVE_RECURSE ${FOLDER})
@@ -36,7 +38,11 @@ endif()
 if(NOT crt0_at EQUAL -1)
   message(FATAL_ERROR "our start-up object is in the link (main.map)")
 endif()
-if(script_symbol)
+if(SCRIPT STREQUAL "ours")
+  if(NOT script_symbol)
+    message(FATAL_ERROR "our linker script is not in the link (no __rom_end__ nor __gba_intr_handler)")
+  endif()
+elseif(script_symbol)
   message(FATAL_ERROR "our linker script is in the link (__rom_end__ or __gba_intr_handler in main.elf)")
 endif()
 if(BOOT_IT)
