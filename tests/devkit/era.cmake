@@ -23,6 +23,16 @@ function(compile)
   endforeach()
 endfunction()
 
+# Boots ROM; the fixture's own checks must pass.
+function(boot_rom rom)
+  execute_process(COMMAND ${BOOT} ${FOLDER}/${rom}
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  message(STATUS "${FOLDER}/${rom}: ${out}")
+  if(NOT status EQUAL 0)
+    fail("the boot of ${rom} failed:\n${err}")
+  endif()
+endfunction()
+
 # objcopy, then boot; ELF defaults to main.elf.
 function(boot)
   set(elf main.elf)
@@ -31,12 +41,7 @@ function(boot)
   endif()
   string(REPLACE ".elf" ".gba" rom ${elf})
   devkit_run(${FOLDER} ${KIT}/bin/objcopy -O binary ${elf} ${rom})
-  execute_process(COMMAND ${BOOT} ${FOLDER}/${rom}
-    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  message(STATUS "${FOLDER}/${rom}: ${out}")
-  if(NOT status EQUAL 0)
-    fail("the boot of ${rom} failed:\n${err}")
-  endif()
+  boot_rom(${rom})
 endfunction()
 
 # The project's own start-up code and script of that era.
@@ -141,6 +146,14 @@ elseif(CASE STREQUAL "ld_old_folders")
     fail("bin/gbafix did not stamp the header")
   endif()
   boot()
+elseif(CASE STREQUAL "makefile")
+  # The same, run by drive C's make with the kit's folder on its command line.
+  devkit_run(${FOLDER} ${KIT}/bin/make DEVKIT=${KIT})
+  execute_process(COMMAND ${BOOT} --logo ${FOLDER}/game.gba RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    fail("the makefile's gbafix did not stamp the header")
+  endif()
+  boot_rom(game.gba)
 elseif(CASE STREQUAL "ld_default")
   # ld without a script of the project's: the GBA layout, as the old ld had
   # it built in.
