@@ -16,6 +16,7 @@ main=(
 )
 rest=(
   python3                                       # the test driver
+  dash                                          # a shell loop the reliability tests interrupt
   libgtest-dev libgmock-dev                     # unit tests
   g++-mingw-w64-x86-64                          # the Windows build
   libmgba-dev                                   # boot test of the demo cartridges
