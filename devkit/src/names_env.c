@@ -8,6 +8,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "winname.h"
+
 #define LIBRARY "libvornakit-names.so"
 
 static void need(int ok)
@@ -54,6 +56,15 @@ void names_preload(const char *kit)
     need(setenv("ASAN_OPTIONS", value, 1) == 0);
     free(value);
 #endif
+}
+
+const char *names_found(const char *path)
+{
+    static char spelling[PATH_MAX];
+    char other[PATH_MAX];
+    if (strlen(path) < PATH_MAX && winname_find(path, spelling, other, 0) == WINNAME_ONE)
+        return spelling;
+    return path;
 }
 
 int names_run_make(const char *kit, const char *program, char **argv)

@@ -7,6 +7,12 @@
 // Without it (or under a path the loader cannot name) names stay as written.
 void names_preload(const char *kit);
 
+// The file a tool under the library opens for `path`: `path` itself when it
+// exists as written or nothing else fits, else its Windows spelling (in a
+// buffer of ours, good until the next call). For what the wrapper itself
+// opens after a tool has named or made it.
+const char *names_found(const char *path);
+
 // Runs Debian's make (`program`, a full path) as drive C's: file names as
 // above for make itself, drive C's bin/ first on PATH for its recipes.
 // Returns only when make cannot be started.
