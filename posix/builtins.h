@@ -13,6 +13,13 @@ struct streams {
     std::FILE* err;
 };
 
+// "/q" is a switch; "/home/me/x.o" is a POSIX path, as a batch file's %CD%
+// gives, and so is anything else with a second separator.
+inline bool isswitch(const std::string& arg)
+{
+    return !arg.empty() && arg[0] == '/' && arg.find_first_of("/\\", 1) == std::string::npos;
+}
+
 // Each takes the words after the command's name, already path-mapped.
 int del(const std::vector<std::string>& args, streams io);
 int copy(const std::vector<std::string>& args, streams io);

@@ -232,7 +232,7 @@ int copy(const std::vector<std::string>& args, streams io)
             continue;  // binary is the only mode we have; we never ask
         if (arg.size() == 3 && arg[0] == '/' && arg[1] == '-' && (arg[2] == 'y' || arg[2] == 'Y'))
             continue;
-        if (!arg.empty() && arg[0] == '/')
+        if (isswitch(arg))
             return fail("copy: unsupported switch: " + arg);
         operands.push_back(arg);
     }

@@ -89,7 +89,7 @@ int del(const std::vector<std::string>& args, streams io)
     for (const std::string& arg : args) {
         if (arg.size() == 2 && arg[0] == '/' && std::strchr("qQfF", arg[1]))
             continue;  // quiet and force change nothing here: we never ask
-        if (!arg.empty() && arg[0] == '/') {
+        if (isswitch(arg)) {
             if (io.err)
                 std::fprintf(io.err, "del: unsupported switch: %s\n", arg.c_str());
             return 1;

@@ -33,7 +33,7 @@ std::vector<std::string> operands(const std::vector<std::string>& args, streams 
     for (const std::string& arg : args) {
         if (arg.size() == 2 && arg[0] == '/' && std::strchr("yY", arg[1]))
             continue;  // a batch file never asks before overwriting
-        if (!arg.empty() && arg[0] == '/') {
+        if (isswitch(arg)) {
             complain(io, "unsupported switch: " + arg);
             ok = false;
         }

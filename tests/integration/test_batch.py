@@ -160,6 +160,8 @@ class BatchIdioms(unittest.TestCase):
                     self.assertIn(line, lines, out)
                 for line in case.get("errors", []):
                     self.assertIn(line, err.split("\n"), err)
+                if "errors" not in case:
+                    self.assertEqual(err, "")
                 for name in case.get("gone", []):
                     self.assertFalse(os.path.exists(project.path(os.path.join(case["folder"], name))), name)
                 rom = project.path(os.path.join(case["folder"], case["rom"]))

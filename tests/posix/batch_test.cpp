@@ -252,6 +252,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchFlow, ::testing::Values(
              "@set path=%orgpath%\necho [%CFLAGS%] %PATH%\n",
              "C:\\kit\\bin;C:\\WINDOWS\\system32;C:\\WINDOWS\n[-marm -O1 -D __GBA__] "
              "C:\\WINDOWS\\system32;C:\\WINDOWS\n", 0},
+    flowcase{"del, copy and move take paths built from %CD%",
+             "echo x> old.gba\necho y> b.bin\ncopy /b \"%CD%\\old.gba\"+\"%CD%\\b.bin\" \"%CD%\\both.bin\" >nul\n"
+             "del \"%CD%\\old.gba\"\nmove \"%CD%\\both.bin\" \"%CD%\\moved.bin\" >nul\n"
+             "if not exist old.gba if exist moved.bin echo ok\n",
+             "ok\n", 0},
     flowcase{"&& stops at a failure", "nosuch 2>nul && echo never\necho %errorlevel%\n", "9009\n", 9009}));
 
 TEST_F(Batch, EchoOnShowsEachCommandWithItsFolder)
