@@ -8,19 +8,22 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "armlabels.h"
+#include "cache_folder.h"
 #include "memo.h"
-#include "options.h"
 #include "names_env.h"
+#include "options.h"
 
 extern char **environ;
 
@@ -123,32 +126,52 @@ static const char *depend_mode_source(int argc, char **argv)
     return count == 1 ? source : NULL;
 }
 
-// gcc colours its messages only on a terminal; through our pipe it would
-// not, so it is asked to when the terminal would have had them.
-static int colour_wanted(char **args)
+// gcc's messages stay plain text, as the old kit's compiler wrote them: the
+// colour the build's compile stage set shows. A project's own choice wins.
+static int plain_messages(int argc, char **argv)
 {
-    const char *term = getenv("TERM"), *colours = getenv("GCC_COLORS");
-    if (!isatty(2) || !term || strcmp(term, "dumb") == 0 || (colours && !colours[0]))
-        return 0;
-    for (int i = 0; args[i]; ++i)
-        if (starts_with(args[i], "-fdiagnostics-color") ||
-            starts_with(args[i], "-fno-diagnostics-color"))
+    for (int i = 1; i < argc; ++i)
+        if (starts_with(argv[i], "-fdiagnostics-color") ||
+            starts_with(argv[i], "-fno-diagnostics-color"))
             return 0;
     return 1;
 }
 
-// Copies the compiler's messages to our stderr as they come; how many bytes.
-static size_t relay(int from)
+// Copies the compiler's messages to our stderr as they come, until the
+// compiler has ended (its status in *status) and nothing more is ready:
+// a process it left behind may hold the pipe open for as long as it lives.
+// How many bytes.
+static size_t relay(int from, pid_t child, int *status)
 {
     char buffer[4096];
-    size_t total = 0;
-    for (;;) {
-        ssize_t got = read(from, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
+    size_t total = 0, after = 0;
+    int watch = (int)syscall(SYS_pidfd_open, child, 0), open_pipe = 1, ended = 0;
+    fcntl(from, F_SETFL, fcntl(from, F_GETFL) | O_NONBLOCK);
+    // What is ready when the compiler ends is its own; a bound on it keeps
+    // a chatty leftover from holding us.
+    while (open_pipe && after < (1u << 20)) {
+        struct pollfd fds[2] = {{.fd = from, .events = POLLIN}, {.fd = ended ? -1 : watch, .events = POLLIN}};
+        // Without a process descriptor (an older kernel), a look every 20 ms.
+        int ready = poll(fds, 2, ended ? 0 : watch < 0 ? 20 : -1);
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (!ended && (watch < 0 || (ready > 0 && fds[1].revents))) {
+            pid_t done = waitpid(child, status, watch < 0 ? WNOHANG : 0);
+            ended = done == child || (done < 0 && errno == ECHILD);
+        }
+        if (ready <= 0 || !fds[0].revents) {
+            if (ended && ready >= 0)
+                break;
             continue;
+        }
+        ssize_t got = read(from, buffer, sizeof buffer);
+        if (got == 0)
+            open_pipe = 0;
         if (got <= 0)
-            return total;
+            continue;
         total += (size_t)got;
+        if (ended)
+            after += (size_t)got;
         for (ssize_t done = 0; done < got;) {
             ssize_t put = write(2, buffer + done, (size_t)(got - done));
             if (put < 0 && errno == EINTR)
@@ -158,35 +181,70 @@ static size_t relay(int from)
             done += put;
         }
     }
+    while (!ended && waitpid(child, status, 0) < 0 && errno == EINTR) {
+    }
+    if (watch >= 0)
+        close(watch);
+    return total;
 }
 
 static volatile sig_atomic_t ending;
 static void remember(int signal) { ending = signal; }
 
-// Runs the compile (through ccache when it is there) with its dependency
-// list in a temporary of our own, waits, removes the temporary, and ends as
-// the compile ended. A signal that ends the build reaches the compile too
-// (same process group); ours waits for it. With a memo, the compiler's
-// messages come through a pipe: a compile that printed nothing and
-// succeeded is kept in the memo.
-static int run_depend_mode(char **args, int n, struct memo *memo)
+// A temporary of our own for a list the compiler writes; NULL when none
+// can be made.
+static char *temporary(const char *kind)
 {
     const char *tmp = getenv("TMPDIR");
-    char *deps;
-    if (asprintf(&deps, "%s/vornakit-deps.XXXXXX", tmp && tmp[0] == '/' ? tmp : "/tmp") < 0)
+    char *path;
+    // Not a folder with a comma: the assembler's list is named in -Wa,...
+    if (!tmp || tmp[0] != '/' || strchr(tmp, ','))
+        tmp = "/tmp";
+    if (asprintf(&path, "%s/vornakit-%s.XXXXXX", tmp, kind) < 0)
         fail("out of memory");
-    int fd = mkstemp(deps);
-    if (fd < 0)
-        return -1; // no temporary: run without depend mode
+    int fd = mkstemp(path);
+    if (fd < 0) {
+        free(path);
+        return NULL;
+    }
     close(fd);
+    return path;
+}
+
+// Runs the compile (through ccache when it is there) with its dependency
+// list, and the assembler's, in temporaries of our own, waits for the
+// compiler, removes the temporaries, and ends as the compile ended. A signal
+// that ends the build reaches the compile too (same process group); ours
+// waits for it. With a memo, the compiler's messages come through a pipe: a
+// compile that succeeded is kept in the memo when it printed nothing.
+static int run_depend_mode(char **args, int n, int cached, struct memo *memo)
+{
+    char *deps = temporary("deps"), *as_deps = memo ? temporary("as") : NULL;
+    if (!deps || (memo && !as_deps)) {
+        if (deps)
+            unlink(deps);
+        free(deps);
+        return -1; // no temporary: run without depend mode
+    }
     args[n++] = "-MD";
     args[n++] = "-MF";
     args[n++] = deps;
-    if (memo && colour_wanted(args))
-        args[n++] = "-fdiagnostics-color=always";
+    if (memo) {
+        snprintf(memo->as_deps, sizeof memo->as_deps, "%s", as_deps);
+        if (asprintf(&args[n++], "-Wa,--MD,%s", as_deps) < 0)
+            fail("out of memory");
+    }
     args[n] = NULL;
     if (setenv("CCACHE_DEPEND", "1", 1) != 0)
         fail("out of memory");
+    // The assembler's list changes nothing in the object: ccache leaves it
+    // out of its key.
+    const char *ignored = getenv("CCACHE_IGNOREOPTIONS");
+    char *ignore;
+    if (asprintf(&ignore, "%s%s-Wa,--MD,*", ignored ? ignored : "", ignored && ignored[0] ? " " : "") < 0 ||
+        setenv("CCACHE_IGNOREOPTIONS", ignore, 1) != 0)
+        fail("out of memory");
+    free(ignore);
 
     int messages[2] = {-1, -1};
     posix_spawn_file_actions_t actions;
@@ -217,16 +275,24 @@ static int run_depend_mode(char **args, int n, struct memo *memo)
     if (memo) {
         close(messages[1]);
         if (spawned == 0)
-            said = relay(messages[0]);
+            said = relay(messages[0], child, &status);
         close(messages[0]);
-    }
-    if (spawned == 0)
+    } else if (spawned == 0) {
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
-    if (memo && spawned == 0 && !ending && WIFEXITED(status) && WEXITSTATUS(status) == 0 && said == 0)
-        memo_keep(memo, deps);
+    }
+    if (memo && spawned == 0 && !ending) {
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            memo_keep(memo, deps, args + cached, said > 0);
+        else
+            memo_drop(memo);
+    }
     unlink(deps);
     free(deps);
+    if (as_deps) {
+        unlink(as_deps);
+        free(as_deps);
+    }
     for (int i = 0; i < 4; ++i)
         sigaction(signals[i], &old[i], NULL);
     if (spawned != 0) {
@@ -241,17 +307,33 @@ static int run_depend_mode(char **args, int n, struct memo *memo)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 127;
 }
 
-// ccache keeps its cache in the home folder. Without a usable HOME it would
-// fall back to a relative path, inside the project: compile without it then.
-static int cache_folder_known(void)
+// ccache's setting as ccache reads it: set, and not one of its words for no.
+static int ccache_setting(const char *name)
 {
-    static const char *const settings[] = {"CCACHE_DIR", "XDG_CACHE_HOME", "HOME"};
-    for (size_t i = 0; i < sizeof settings / sizeof *settings; ++i) {
-        const char *dir = getenv(settings[i]);
-        if (dir && dir[0] == '/')
-            return 1;
+    const char *value = getenv(name);
+    return value && strcmp(value, "0") != 0 && strcasecmp(value, "false") != 0 &&
+           strcasecmp(value, "no") != 0 && strcasecmp(value, "disable") != 0;
+}
+
+// The folder ccache and the memo keep their files in, open, and named to
+// ccache by its full path; -1 (said once) when it cannot be trusted or made:
+// the compile then goes without both, as a build must not fail for a cache.
+static int cache_usable(void)
+{
+    char path[PATH_MAX];
+    const char *why = "";
+    int fd = cache_folder(path, &why);
+    if (fd >= 0 && setenv("CCACHE_DIR", path, 1) == 0)
+        return fd;
+    if (fd >= 0) {
+        close(fd);
+        why = strerror(errno);
     }
-    return 0;
+    if (strstr(why, "HOME") || strstr(why, "CCACHE_DIR"))
+        fprintf(stderr, "%s: compiling without the compile cache: %s\n", tool, why);
+    else
+        fprintf(stderr, "%s: compiling without the compile cache: %s: %s\n", tool, why, path);
+    return -1;
 }
 
 int main(int argc, char **argv)
@@ -283,7 +365,8 @@ int main(int argc, char **argv)
     if (!args)
         fail("out of memory");
     int n = 0;
-    int caching = 0, cached = 0;
+    int caching = 0, cached = 0, folder = -1;
+    const char *source = NULL;
     if (compiler) {
         const char *cache = getenv("VORNAKIT_CCACHE");
         // The one our build found, else Debian's, installed since. Static,
@@ -292,8 +375,11 @@ int main(int argc, char **argv)
         ccache = lookup(kit, "ccache");
         if (!ccache)
             ccache = "/usr/bin/ccache";
+        // The memo and ccache both, or neither: a compile the memo cannot
+        // judge is one ccache may answer wrongly.
         caching = compile_only(argc, argv) && !(cache && strcmp(cache, "0") == 0) &&
-                  cache_folder_known();
+                  !ccache_setting("CCACHE_DISABLE") && (source = depend_mode_source(argc, argv)) &&
+                  memo_fits(argc, argv, source) && (folder = cache_usable()) >= 0;
         if (caching && runnable(ccache)) {
             args[n++] = ccache;
             cached = 1;
@@ -315,25 +401,33 @@ int main(int argc, char **argv)
     if (strcmp(tool, "as") == 0)
         return assemble(args, tool);
 
-    const char *source = caching ? depend_mode_source(argc, argv) : NULL;
-    if (source) {
-        // An unchanged source after the clean-up: its object from the memo,
-        // with neither ccache nor the compiler started.
-        static struct memo memo;
-        struct memo *memoized = NULL;
-        if (memo_fits(argc, argv) && memo_open(&memo, args + cached, source)) {
-            int used = memo_use(&memo);
-            if (used != 0)
-                return used > 0 ? 0 : 1;
-            memoized = &memo;
-        }
-        if (cached || memoized) {
-            int status = run_depend_mode(args, n, memoized);
-            if (status >= 0)
-                return status;
-            args[n] = NULL;
-        }
+    if (compiler && plain_messages(argc, argv)) {
+        args[n++] = "-fdiagnostics-color=never";
+        args[n] = NULL;
     }
+    static struct memo memo;
+    if (caching && !memo_open(&memo, args + cached, source, folder)) {
+        fprintf(stderr, "%s: compiling without the compile cache: no folder of its own in %s\n", tool,
+                getenv("CCACHE_DIR"));
+    } else if (caching) {
+        // An unchanged source after the clean-up: its object from the memo,
+        // with neither ccache nor the compiler started. CCACHE_RECACHE asks
+        // for a fresh compile: the memo does not answer either.
+        int used = ccache_setting("CCACHE_RECACHE") ? 2 : memo_use(&memo);
+        if (used == 1 || used < 0)
+            return used > 0 ? 0 : 1;
+        // An entry that no longer holds: what changed may be something
+        // ccache does not look at (a header that now shadows another, the
+        // compiler's parts, a file the assembler read). ccache compiles.
+        if (used == 2 && setenv("CCACHE_RECACHE", "1", 1) != 0)
+            fail("out of memory");
+        int status = run_depend_mode(args, n, cached, &memo);
+        if (status >= 0)
+            return status;
+        args[n] = NULL;
+    }
+    if (caching) // no memo after all: neither ccache
+        args += cached;
     execv(args[0], args);
     if (errno == ENOENT)
         missing();

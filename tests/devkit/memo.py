@@ -70,16 +70,18 @@ class Case:
                               capture_output=True, text=True, check=True).stdout
         counts = dict(line.split("\t") for line in text.splitlines() if "\t" in line)
         return sum(int(counts.get(key, 0)) for key in
-                   ("direct_cache_hit", "preprocessed_cache_hit", "cache_miss", "compile_failed"))
+                   ("direct_cache_hit", "preprocessed_cache_hit", "cache_miss", "compile_failed", "recache"))
 
     def memo(self):
-        return self.cache / "vornakit"
+        return self.cache / "0" / "vornakit"  # inside ccache's own folder: ccache -C clears it
 
     def entries(self):
         """The memo's entries: one file per command line, named by its key."""
         if not self.memo().exists():
             return []
-        return sorted(p for p in self.memo().iterdir() if len(p.name) == 64)
+        # A mark that only sends the next compile past the memo holds no object.
+        return sorted(p for p in self.memo().iterdir()
+                      if len(p.name) == 64 and not p.read_bytes().endswith(b"\nafresh\n"))
 
     def settle(self, *args, **extra):
         """Compiles twice: a file made in the same clock tick as a compile
@@ -257,8 +259,9 @@ def test_the_memo_works_without_ccache():
     # The compiler, behind a recorder of each time it runs.
     log = case.root / "compiler-runs"
     recorder = case.root / "recorder"
+    # Compiles only: the memo asks the driver what it would run (-###).
     recorder.write_text(f"#!{sys.executable}\nimport os, sys\n"
-                        f"open({str(log)!r}, 'a').write('run\\n')\n"
+                        f"if '-###' not in sys.argv:\n    open({str(log)!r}, 'a').write('run\\n')\n"
                         f"os.execv({tools['gcc']!r}, [{tools['gcc']!r}] + sys.argv[1:])\n")
     recorder.chmod(0o755)
     tools["gcc"] = str(recorder)

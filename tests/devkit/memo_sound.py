@@ -1,0 +1,267 @@
+"""Drive C's gcc never answers a compile with an object a compile without
+memo or cache would not make: each case runs the same steps (compile,
+compile, change something, compile) once with the memo and ccache and once
+with both off, and the project folders must end the same, file for file.
+
+usage: memo_sound.py KIT CCACHE WORK
+"""
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+import time
+
+KIT, CCACHE, WORK = (pathlib.Path(arg).resolve() for arg in sys.argv[1:4])
+FLAGS = ["-c", "-O2"]
+GAME = '#include "level.h"\nint bonus(void) { return BONUS; }\n'
+
+
+def write(path, text, mode=None):
+    path.parent.mkdir(parents=True, exist_ok=True)
+    if isinstance(text, bytes):
+        path.write_bytes(text)
+    else:
+        path.write_text(text)
+    if mode:
+        path.chmod(mode)
+
+
+def snapshot(folder):
+    """Every file below `folder`: its bytes, or where it links to."""
+    seen = {}
+    for path in sorted(folder.rglob("*")):
+        name = str(path.relative_to(folder))
+        if path.is_symlink():
+            seen[name] = ("link", os.readlink(path))
+        elif path.is_file():
+            seen[name] = ("file", path.read_bytes())
+    return seen
+
+
+class Run:
+    """One side of a case: a project folder, and a cache folder of its own
+    (or none: VORNAKIT_CCACHE=0)."""
+
+    def __init__(self, name, files, cached, kit=KIT):
+        self.root = WORK / name / ("cached" if cached else "plain")
+        shutil.rmtree(self.root, ignore_errors=True)
+        self.project = self.root / "project"
+        self.tmp = self.root / "tmp"
+        self.tmp.mkdir(parents=True)
+        self.project.mkdir(parents=True)
+        self.cached = cached
+        self.kit = kit
+        for path, text in files.items():
+            write(self.project / path, text)
+
+    def env(self, extra):
+        env = dict(os.environ, CCACHE_DIR=str(self.root / "cache"), TMPDIR=str(self.tmp))
+        for key in ("VORNAKIT_CCACHE", "CCACHE_DISABLE", "CCACHE_RECACHE", "DEPENDENCIES_OUTPUT"):
+            env.pop(key, None)
+        if not self.cached:
+            env["VORNAKIT_CCACHE"] = "0"
+        env.update({key: value.format(root=self.root, project=self.project)
+                    for key, value in extra.items()})
+        return env
+
+    def gcc(self, args, env=None, where="."):
+        args = [arg.format(root=self.root, project=self.project) for arg in args]
+        folder = self.project / where
+        environment = self.env(env or {})
+        environment["PWD"] = str(folder)
+        done = subprocess.run([str(self.kit / "bin" / "gcc"), *args], cwd=folder, env=environment,
+                              capture_output=True, text=True, timeout=120)
+        return done.returncode, done.stderr
+
+    def steps(self, steps):
+        said = []
+        for step in steps:
+            if callable(step):
+                step(self.project)
+            else:
+                status, stderr = self.gcc(*step)
+                said.append((status, stderr.replace(str(self.root), "ROOT")))
+        return said
+
+
+def compile(*args, env=None, where="."):
+    return (list(args), env or {}, where)
+
+
+def change(path, text):
+    def apply(project):
+        write(project / path, text)
+    return apply
+
+
+def remove(*paths):
+    def apply(project):
+        for path in paths:
+            (project / path).unlink(missing_ok=True)
+    return apply
+
+
+def restamp(path, seconds):
+    def apply(project):
+        stamp = (project / path).stat().st_mtime + seconds
+        os.utime(project / path, (stamp, stamp))
+    return apply
+
+
+def link(path, target):
+    def apply(project):
+        (project / path).symlink_to(target)
+    return apply
+
+
+def tick(project):
+    time.sleep(1.1)  # the clock the object carries moves on
+
+
+SPECS_BONUS = "*cpp:\n+ -DEXTRA={}\n\n"
+EXTRA = '#include "level.h"\nint bonus(void) { return BONUS + EXTRA; }\n'
+HAS = ('#if __has_include("extra.h")\n#include "extra.h"\n#else\n#define EXTRA 0\n#endif\n'
+       'int extra(void) { return EXTRA; }\n')
+INCBIN = ('__asm__(".section .rodata\\n.global blob\\nblob:\\n.incbin \\"blob.bin\\"\\n.text");\n'
+          'extern const char blob[];\nconst char *data(void) { return blob; }\n')
+INCLUDE = ('__asm__(".section .rodata\\n.include \\"table.inc\\"\\n.text");\n'
+           'int here;\n')
+PASTED = '#define CAT(a, b) a##b\nconst char *built = CAT(__TI, ME__);\n'
+ONCE = ('#include "a/once.h"\n#include "b/once.h"\n'
+        '#ifdef SECOND\nint second = 1;\n#endif\nint first = 1;\n')
+ONCE_H = '#pragma once\n#ifdef SEEN\n#define SECOND 1\n#endif\n#define SEEN 1\n'
+BASE = {"game.c": GAME, "inc/level.h": "#define BONUS 7\n"}
+
+# name | files | steps | check: "same" (both sides end alike) or "fresh"
+# (the last object differs from the one before it: it carries the clock)
+CASES = [
+    ("header earlier on the include path", {**BASE, "second/level.h": "#define BONUS 7\n"},
+     [compile(*FLAGS, "-Ifirst", "-Isecond", "game.c")] * 2 +
+     [change("first/level.h", "#define BONUS 8\n"), compile(*FLAGS, "-Ifirst", "-Isecond", "game.c")], "same"),
+    ("header added beside the source", BASE,
+     [compile(*FLAGS, "-Iinc", "game.c")] * 2 +
+     [change("level.h", "#define BONUS 9\n"), compile(*FLAGS, "-Iinc", "game.c")], "same"),
+    ("include_next finds a new header",
+     {"game.c": GAME, "one/level.h": "#include_next <level.h>\n", "three/level.h": "#define BONUS 3\n"},
+     [compile(*FLAGS, "-Ione", "-Itwo", "-Ithree", "game.c")] * 2 +
+     [change("two/level.h", "#define BONUS 2\n"), compile(*FLAGS, "-Ione", "-Itwo", "-Ithree", "game.c")],
+     "same"),
+    ("__has_include of a file that appears", {"game.c": HAS},
+     [compile(*FLAGS, "game.c")] * 2 + [change("extra.h", "#define EXTRA 5\n"), compile(*FLAGS, "game.c")],
+     "same"),
+    ("a .gch beside the header", {"game.c": '#include "pre.h"\nint b(void) { return BONUS; }\n',
+                                  "pre.h": "#define BONUS 7\n"},
+     [compile(*FLAGS, "game.c")] * 2 +
+     [change("pre.h", "#define BONUS 6\n"), compile("-c", "-O2", "-x", "c-header", "pre.h"),
+      change("pre.h", "#define BONUS 7\n"), restamp("pre.h", -100), compile(*FLAGS, "game.c")], "same"),
+    (".incbin in inline asm", {"game.c": INCBIN, "blob.bin": "ABCD"},
+     [compile(*FLAGS, "game.c")] * 2 + [change("blob.bin", "WXYZ"), compile(*FLAGS, "game.c")], "same"),
+    (".include in inline asm", {"game.c": INCLUDE, "table.inc": ".word 1\n"},
+     [compile(*FLAGS, "game.c")] * 2 + [change("table.inc", ".word 2\n"), compile(*FLAGS, "game.c")], "same"),
+    ("__TIME__ from the command line", {"game.c": "const char *built = STAMP;\n"},
+     [compile(*FLAGS, "-DSTAMP=__TIME__", "game.c")] * 2 + [tick, compile(*FLAGS, "-DSTAMP=__TIME__", "game.c")],
+     "fresh"),
+    ("__TIME__ pasted from pieces", {"game.c": PASTED},
+     [compile(*FLAGS, "game.c")] * 2 + [tick, compile(*FLAGS, "game.c")], "fresh"),
+    ("#pragma once with two copies", {"game.c": ONCE, "a/once.h": ONCE_H, "b/once.h": ONCE_H},
+     [restamp("b/once.h", 0), compile(*FLAGS, "game.c"), compile(*FLAGS, "game.c"),
+      restamp("b/once.h", -50), compile(*FLAGS, "game.c")], "same"),
+    ("--specs=F edited", {"game.c": EXTRA, "inc/level.h": "#define BONUS 7\n", "my.specs": SPECS_BONUS.format(1)},
+     [compile(*FLAGS, "-Iinc", "--specs=my.specs", "game.c")] * 2 +
+     [change("my.specs", SPECS_BONUS.format(2)), compile(*FLAGS, "-Iinc", "--specs=my.specs", "game.c")], "same"),
+    ("-specs F edited", {"game.c": EXTRA, "inc/level.h": "#define BONUS 7\n", "my.specs": SPECS_BONUS.format(1)},
+     [compile(*FLAGS, "-Iinc", "-specs", "my.specs", "game.c")] * 2 +
+     [change("my.specs", SPECS_BONUS.format(2)), compile(*FLAGS, "-Iinc", "-specs", "my.specs", "game.c")],
+     "same"),
+    ("%include in a specs file", {"game.c": EXTRA, "inc/level.h": "#define BONUS 7\n",
+                                  "top.specs": "%include <more.specs>\n", "more.specs": SPECS_BONUS.format(1)},
+     [compile(*FLAGS, "-Iinc", "-specs=top.specs", "game.c")] * 2 +
+     [change("more.specs", SPECS_BONUS.format(2)), compile(*FLAGS, "-Iinc", "-specs=top.specs", "game.c")],
+     "same"),
+    ("specs appearing in a --prefix folder", {**BASE, "game.c": EXTRA, "tools/specs": SPECS_BONUS.format(1)},
+     [compile(*FLAGS, "-Iinc", "--prefix=tools/", "game.c")] * 2 +
+     [change("tools/specs", SPECS_BONUS.format(2)), compile(*FLAGS, "-Iinc", "--prefix=tools/", "game.c")],
+     "same"),
+    ("--output=F", BASE,
+     [compile(*FLAGS, "-Iinc", "game.c", "-o", "game.o"), change("inc/level.h", "#define BONUS 1\n")] +
+     [compile(*FLAGS, "-Iinc", "game.c", "--output=named.o")] * 2 +
+     [compile(*FLAGS, "-Iinc", "game.c", "-o", "game.o"), compile(*FLAGS, "-Iinc", "game.c", "--output=named.o")],
+     "same"),
+    ("--save-temps", BASE,
+     [compile(*FLAGS, "-Iinc", "--save-temps", "game.c")] * 2 +
+     [remove("game.i", "game.s"), compile(*FLAGS, "-Iinc", "--save-temps", "game.c")], "same"),
+    ("--write-dependencies", BASE,
+     [compile(*FLAGS, "-Iinc", "--write-dependencies", "game.c")] * 2 +
+     [remove("game.d"), compile(*FLAGS, "-Iinc", "--write-dependencies", "game.c")], "same"),
+    ("-fsyntax-only with an old object", BASE,
+     [compile(*FLAGS, "-Iinc", "game.c")] + [compile(*FLAGS, "-Iinc", "-fsyntax-only", "game.c")] * 2 +
+     [change("inc/level.h", "#define BONUS 4\n"), compile(*FLAGS, "-Iinc", "game.c"),
+      change("inc/level.h", "#define BONUS 7\n"), compile(*FLAGS, "-Iinc", "-fsyntax-only", "game.c")], "same"),
+    ("DEPENDENCIES_OUTPUT set", BASE,
+     [compile(*FLAGS, "-Iinc", "game.c", env={"DEPENDENCIES_OUTPUT": "game.dep"})] * 2 +
+     [remove("game.o"), compile(*FLAGS, "-Iinc", "game.c", env={"DEPENDENCIES_OUTPUT": "game.dep"})], "same"),
+    ("the folder through a link, -g", {**BASE, "real/game.c": GAME},
+     [link("here", "real")] + [compile(*FLAGS, "-g", "-I../inc", "-fdebug-prefix-map={root}=/R", "game.c",
+                                       where="real")] * 2 +
+     [compile(*FLAGS, "-g", "-I../inc", "-fdebug-prefix-map={root}=/R", "game.c", where="here")], "same"),
+]
+
+
+def run_case(name, files, steps, check):
+    folder = name.replace(" ", "-").replace("/", "-")
+    cached, plain = Run(folder, files, True), Run(folder, files, False)
+    if check == "fresh":
+        objects = []
+        for step in steps:
+            cached.steps([step])
+            if not callable(step):
+                objects.append((cached.project / "game.o").read_bytes())
+        if objects[-1] == objects[-2]:
+            raise AssertionError(f"{name}: the last object is the one before, clock and all")
+        return
+    said = cached.steps(steps)
+    wanted_said = plain.steps(steps)
+    if [status for status, _ in said] != [status for status, _ in wanted_said]:
+        raise AssertionError(f"{name}: statuses {said} against {wanted_said} without the cache")
+    # A precompiled header holds where it was made: not compared.
+    got, wanted = ({key: value for key, value in snapshot(run.project).items() if not key.endswith(".gch")}
+                   for run in (cached, plain))
+    if got != wanted:
+        differ = sorted(key for key in set(got) | set(wanted) if got.get(key) != wanted.get(key))
+        raise AssertionError(f"{name}: the project differs from one built without memo or cache in {differ}")
+
+
+def test_every_class_of_change_compiles_afresh():
+    failed = []
+    for case in CASES:
+        try:
+            run_case(*case)
+        except AssertionError as error:
+            failed.append(str(error))
+    if failed:
+        raise AssertionError("\n  " + "\n  ".join(failed))
+
+
+def main():
+    only = os.environ.get("MEMO_CASE")
+    if only:
+        for case in CASES:
+            if only in case[0]:
+                run_case(*case)
+                print(f"ok   {case[0]}")
+        return 0
+    tests = [value for name, value in sorted(globals().items()) if name.startswith("test_")]
+    failed = 0
+    for test in tests:
+        try:
+            test()
+            print(f"ok   {test.__name__}")
+        except AssertionError as error:
+            failed += 1
+            print(f"FAIL {test.__name__}: {error}")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
