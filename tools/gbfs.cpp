@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <span>
+#include <unordered_map>
 #if __has_include(<malloc.h>)
 #include <malloc.h>
 #endif
 
 #include "fileio.h"
 #include "gbfs_core.h"
+#include "gbfs_kinds.h"
 #include "report.h"
 #include "wildcard.h"
 
@@ -57,10 +59,13 @@ public:
         return item;
     }
     // A name as typed may be a device, and merely opening some acts (a
-    // tape rewinds, a watchdog arms): it is opened only once a look by path
-    // says it is a regular file. Pattern matches are regular files already.
+    // tape rewinds, a watchdog arms): it is opened only once its folder's
+    // listing or a look by path says it is a regular file. Pattern matches
+    // are regular files already.
     input typed(std::string path)
     {
+        if (listedregular(path))
+            return look(std::move(path));
         tools::fileinfo info = tools::lookat(path);
         if (!std::filesystem::is_regular_file(info.status))
             return {std::move(path), std::move(info), -1};
@@ -73,16 +78,48 @@ public:
         item.fd = -1;
     }
 
+    // Many names typed in one folder (a make's list of 2,000 files): the
+    // folder is read once rather than each name looked at by path.
+    void plan(int argc, char** argv)
+    {
+        std::unordered_map<std::string, std::size_t> counts;
+        for (int index = 2; index < argc; ++index)
+            if (!tools::ispattern(argv[index]))
+                ++counts[folderof(argv[index])];
+        for (const auto& [folder, count] : counts)
+            if (count >= manynames)
+                listings.try_emplace(folder, folder);
+    }
+
     std::vector<input> items;
 
 private:
+    static constexpr std::size_t manynames = 32;
+
+    static std::string folderof(std::string_view path)
+    {
+        std::size_t slash = path.rfind('/');
+        return std::string(slash == std::string_view::npos ? "" : path.substr(0, slash + 1));
+    }
+    bool listedregular(const std::string& path) const
+    {
+        if (listings.empty())
+            return false;
+        std::string folder = folderof(path);
+        auto listing = listings.find(folder);
+        return listing != listings.end() &&
+               listing->second.listed(std::string_view(path).substr(folder.size()));
+    }
+
     bool full = false;
+    std::unordered_map<std::string, gbfs::regularfiles> listings;
 };
 
 // A pattern is expanded here: cmd.exe hands it over as typed. A name that
 // exists as given is taken literally, even with * or ? in it.
 void inputpaths(int argc, char** argv, inputlist& inputs)
 {
+    inputs.plan(argc, argv);
     for (int index = 2; index < argc; ++index) {
         input item = inputs.typed(argv[index]);
         if (std::filesystem::exists(item.info.status)) {

@@ -6,6 +6,7 @@ import resource
 import shutil
 import struct
 import subprocess
+import threading
 import unittest
 
 import harness
@@ -38,6 +39,45 @@ class OddNames(harness.TestCase):
                                  sorted(shown + b" (4 bytes)" for _, shown in names))
                 self.assertFalse([c for c in result.stdout if c < 0x20 and c != 0x0A] or
                                  b"\x7f" in result.stdout)
+
+
+class ManyNamesTyped(harness.TestCase):
+    def test_a_fifo_among_many_names_typed_in_one_folder_is_never_opened(self):
+        # Enough names in one folder that gbfs reads the folder instead of
+        # looking at each; the FIFO must still go unopened (a device would
+        # act on the open). A writer waiting for a reader shows an open.
+        lz = os.path.join(self.ws.root, "lz")
+        os.makedirs(lz)
+        names = ["lz/f%03d.lz" % i for i in range(100)]
+        for name in names:
+            harness.write(os.path.join(self.ws.root, name), b"data")
+        fifo = os.path.join(lz, "f050x.lz")
+        os.mkfifo(fifo)
+        opened = threading.Event()
+
+        def writer():
+            fd = os.open(fifo, os.O_WRONLY)
+            opened.set()
+            os.close(fd)
+
+        thread = threading.Thread(target=writer, daemon=True)
+        thread.start()
+        try:
+            result = subprocess.run([GBFS, "out.gbfs", *names[:50], "lz/f050x.lz", *names[50:]],
+                                    cwd=self.ws.root, capture_output=True,
+                                    timeout=harness.TIMEOUT)
+            self.assertNotEqual(result.returncode, 0)
+            self.assertIn(b"f050x.lz", result.stderr)
+            self.assertFalse(opened.wait(0.5), "gbfs opened the FIFO it was named")
+            # Without the FIFO, the same names make the archive.
+            result = subprocess.run([GBFS, "out.gbfs", *names], cwd=self.ws.root,
+                                    capture_output=True, timeout=harness.TIMEOUT)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(result.stdout.count(b" (4 bytes)\n"), len(names))
+        finally:
+            if not opened.is_set():
+                os.close(os.open(fifo, os.O_RDONLY | os.O_NONBLOCK))
+            thread.join(10)
 
 
 class ManyFiles(harness.TestCase):
