@@ -243,6 +243,68 @@ def test_every_class_of_change_compiles_afresh():
         raise AssertionError("\n  " + "\n  ".join(failed))
 
 
+def kit_copy(name):
+    """A kit of the case's own, its compiler a small program of ours."""
+    kit = WORK / name / "kit"
+    shutil.rmtree(kit, ignore_errors=True)
+    shutil.copytree(KIT, kit, symlinks=True)
+    toolchain = kit / "lib" / "toolchain"
+    tools = dict(line.split(" ", 1) for line in toolchain.read_text().splitlines())
+    return kit, toolchain, tools
+
+
+def front(real, extra):
+    """A compiler that runs `real` with one more option: the same size
+    whatever one-character `extra` says."""
+    return f"#!{sys.executable}\nimport os, sys\nos.execv({real!r}, [{real!r}, '-DEXTRA={extra}'] + sys.argv[1:])\n"
+
+
+def test_compiler_parts_that_change():
+    """A specs file appearing in the kit's own -B folder; the compiler
+    replaced by one of the same size and modification time."""
+    failed = []
+    kit, toolchain, tools = kit_copy("parts-specs")
+    specs = kit / "lib" / "specs"
+    no_specs = lambda project: specs.unlink(missing_ok=True)
+    add_specs = lambda project: write(specs, SPECS_BONUS.format(3))
+    files = {**BASE, "game.c": EXTRA.replace("BONUS + EXTRA", "BONUS + EXTRA_SPECS"),
+             "inc/level.h": "#define BONUS 7\n#ifndef EXTRA\n#define EXTRA_SPECS 0\n#else\n"
+                            "#define EXTRA_SPECS EXTRA\n#endif\n"}
+    steps = [no_specs] + [compile(*FLAGS, "-Iinc", "game.c")] * 2 + [add_specs, compile(*FLAGS, "-Iinc", "game.c")]
+    failed += compare("specs appearing in the kit's -B folder", files, steps, kit)
+    specs.unlink(missing_ok=True)
+
+    kit, toolchain, tools = kit_copy("parts-replaced")
+    compiler = kit.parent / "compiler"
+    real = tools["gcc"]
+    tools["gcc"] = str(compiler)
+    toolchain.write_text("".join(f"{tool} {path}\n" for tool, path in tools.items()))
+    stamp = time.time() - 1000
+
+    def compiler_says(extra):
+        def apply(project):
+            write(compiler, front(real, extra), 0o755)
+            os.utime(compiler, (stamp, stamp))
+        return apply
+    files = {**BASE, "game.c": EXTRA}
+    steps = [compiler_says(1)] + [compile(*FLAGS, "-Iinc", "game.c")] * 2 + \
+            [compiler_says(2), compile(*FLAGS, "-Iinc", "game.c")]
+    failed += compare("the compiler replaced with the same size and time", files, steps, kit)
+    if failed:
+        raise AssertionError("\n  " + "\n  ".join(failed))
+
+
+def compare(name, files, steps, kit):
+    folder = name.replace(" ", "-").replace("'", "")
+    cached, plain = Run(folder, files, True, kit), Run(folder, files, False, kit)
+    said, wanted_said = cached.steps(steps), plain.steps(steps)
+    if said != wanted_said:
+        return [f"{name}: {said} against {wanted_said} without the cache"]
+    if snapshot(cached.project) != snapshot(plain.project):
+        return [f"{name}: the project differs from one built without memo or cache"]
+    return []
+
+
 def main():
     only = os.environ.get("MEMO_CASE")
     if only:
