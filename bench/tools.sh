@@ -5,7 +5,8 @@
 #                    (dd conv=notrunc): both should cost the same at either
 #                    size, as neither reads or rewrites the image
 #   gbfs             2,000 files / 16 MiB and 20,000 / 160 MiB, on the disk
-#                    and in memory (/dev/shm), against cat of the same files
+#                    and in memory (/dev/shm), against cat of the same files;
+#                    at 2,000 also with the names given one by one
 #   gbfs             over an existing archive, against gbfs to a new name
 #                    (on ext4 a rename over a file forces a flush)
 #
@@ -68,6 +69,15 @@ gbfsvscat() {
     # time would pay ext4's flush on truncation, which is not compared here.
     (cd "$1" && hf -n "gbfs ($count files, $fstype)" --prepare "rm -f out.gbfs" "$bin/gbfs out.gbfs lz/*.lz" \
                    -n "cat ($count files, $fstype)" --prepare "rm -f out.cat" "sh -c 'cat lz/*.lz > out.cat'")
+    if [ "$count" = 2000 ]; then
+      # The names one by one, as a makefile's list hands them over: gbfs
+      # must tell devices from files without a look by path at each.
+      names=$(cd "$1" && printf '%s ' lz/*.lz)
+      (cd "$1" && hf -n "gbfs, names one by one ($count files, $fstype)" --prepare "rm -f out.gbfs" \
+                        "$bin/gbfs out.gbfs $names" \
+                     -n "cat, the same names ($count files, $fstype)" --prepare "rm -f out.cat" \
+                        "sh -c 'cat \"\$@\" > out.cat' sh $names")
+    fi
   done
   rm -rf "$1/lz" "$1/out.gbfs" "$1/out.cat"
 }
