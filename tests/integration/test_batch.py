@@ -2,6 +2,8 @@
 line ends), run by vornakit-cmd over the real drive C; each builds a small
 game (batch/game.c) that is then booted in libmgba."""
 import os
+import pty
+import select
 import shutil
 import subprocess
 import tempfile
@@ -222,6 +224,41 @@ exit /b 3
         self.addCleanup(shutil.rmtree, project.root, True)
         run = project.run(".", "/c", "if exist MAIN.C (echo yes) else (echo no)")
         self.assertEqual((run.returncode, run.stdout), (0, b"yes\n"))
+
+
+class BatchTerminal(unittest.TestCase):
+    def test_pause_waits_for_one_key_on_a_terminal(self):
+        project = Project({"make.bat": "@echo off\necho before\npause\necho after\n"})
+        self.addCleanup(shutil.rmtree, project.root, True)
+        pid, master = pty.fork()
+        if pid == 0:
+            try:
+                os.chdir(project.root)
+                os.execv(CMD, [CMD, "make.bat"])
+            finally:
+                os._exit(127)
+        output, answered = b"", False
+        while True:
+            ready, _, _ = select.select([master], [], [], 60)
+            if not ready:
+                os.kill(pid, 9)
+                self.fail("no output for 60 s: " + output.decode(errors="replace"))
+            try:
+                chunk = os.read(master, 4096)
+            except OSError:  # the child closed the terminal
+                break
+            if not chunk:
+                break
+            output += chunk
+            if b"Press any key" in output and not answered:
+                self.assertNotIn(b"after", output)  # it waits
+                os.write(master, b"k")  # one key, no Enter
+                answered = True
+        os.close(master)
+        _, status = os.waitpid(pid, 0)
+        self.assertEqual(os.waitstatus_to_exitcode(status), 0)
+        self.assertEqual(output.replace(b"\r", b""),
+                         b"before\nPress any key to continue . . . \nafter\n")
 
 
 if __name__ == "__main__":
