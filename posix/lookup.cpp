@@ -137,7 +137,10 @@ found findcommand(const std::string& name, const std::string& windowspath)
     if (name.find_first_of("/\\") != std::string::npos || hasdrive(name)) {
         found result;
         std::string path;
-        if (!mappath(name, path, result.error))
+        // "\bin\gcc" is the root of the current drive, C: for a batch file
+        // of the time; never the root of this system, with its host compiler.
+        std::string windows = name[0] == '\\' && name.substr(0, 2) != "\\\\" ? "C:" + name : name;
+        if (!mappath(windows, path, result.error))
             return result;
         std::string folder, base;
         splitpath(path, folder, base);

@@ -345,6 +345,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchLookup, ::testing::Values(
                "set path=C:\\Users\\Name\\Desktop\\gbadevkit\\devkitadv\\bin;%path%\ngcc\n",
                "devkitadv/bin/gcc", 0},
     lookupcase{"the project's own by its path", "path=C:\\devkitadv\\bin\n.\\gcc\n", "./gcc", 0},
+    lookupcase{"a rooted path is drive C's, not this system's root", "\\devkitadv\\bin\\gcc\n",
+               "devkitadv/bin/gcc", 0},
     lookupcase{"another tool along PATH, any case", "path=%CD%\\TOOLS\nconv x\n", "tools/Conv", 0},
     lookupcase{"a Windows program is named, not run", "path=%CD%\\tools\ngfx2gba -x\n", "", 9009},
     lookupcase{"a batch file by its name, in any case, without call", "other 1\necho never\n", "", 0}));
