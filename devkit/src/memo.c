@@ -630,13 +630,17 @@ static int not_found(char *const *args, const struct names *deps, struct names *
 {
     struct names folders = {0};
     include_folders(args, &folders);
+    // With the folder of every file read (a quoted name is looked for
+    // beside the file that names it first); a system folder only when the
+    // command line names it: a header appearing there comes with a package.
     for (size_t i = 0; i < deps->count; ++i) {
         char folder[PATH_MAX];
         snprintf(folder, sizeof folder, "%s", deps->at[i]);
         char *slash = strrchr(folder, '/');
         if (slash)
             *(slash == folder ? slash + 1 : slash) = '\0';
-        add_name(&folders, slash ? folder : ".");
+        if (folder[0] != '/')
+            add_name(&folders, slash ? folder : ".");
     }
     qsort(folders.at, folders.count, sizeof *folders.at, by_text);
     int ok = 1;
@@ -644,20 +648,11 @@ static int not_found(char *const *args, const struct names *deps, struct names *
         const char *dep = deps->at[i];
         if (strstr(dep, ".gch"))
             ok = 0;
-        for (size_t f = 0; ok && f < folders.count; ++f) {
-            if (f && strcmp(folders.at[f], folders.at[f - 1]) == 0)
-                continue;
-            // The name the header may have been asked for: its path below
-            // a folder searched.
-            const char *folder = folders.at[f], *name;
-            size_t length = strlen(folder);
-            if (strcmp(folder, ".") == 0)
-                name = dep[0] == '/' ? NULL : dep;
-            else if (strncmp(dep, folder, length) == 0 && (dep[length] == '/' || folder[length - 1] == '/'))
-                name = dep + length + (dep[length] == '/');
-            else
-                name = NULL;
-            if (!name || !name[0])
+        // The name it may have been asked for: any tail of its path (the
+        // folder it was found in need not be one we know: a system one).
+        for (const char *name = dep; ok && name; name = strchr(name + 1, '/')) {
+            name += name[0] == '/';
+            if (!name[0] || (name == dep && dep[0] == '/'))
                 continue;
             char gch[PATH_MAX];
             snprintf(gch, sizeof gch, "%s.gch", name);

@@ -139,6 +139,9 @@ CASES = [
     ("header earlier on the include path", {**BASE, "second/level.h": "#define BONUS 7\n"},
      [compile(*FLAGS, "-Ifirst", "-Isecond", "game.c")] * 2 +
      [change("first/level.h", "#define BONUS 8\n"), compile(*FLAGS, "-Ifirst", "-Isecond", "game.c")], "same"),
+    ("a project header shadowing a system one", {"game.c": "#include <sys/types.h>\nint size(void) { return sizeof(off_t); }\n"},
+     [compile(*FLAGS, "-I.", "game.c")] * 2 +
+     [change("sys/types.h", "typedef char off_t;\n"), compile(*FLAGS, "-I.", "game.c")], "same"),
     ("header added beside the source", BASE,
      [compile(*FLAGS, "-Iinc", "game.c")] * 2 +
      [change("level.h", "#define BONUS 9\n"), compile(*FLAGS, "-Iinc", "game.c")], "same"),
