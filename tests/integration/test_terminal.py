@@ -15,6 +15,7 @@ SUCCESS = b"\x1b[0;92;40m"       # bright green on black
 DIAGNOSTIC = b"\x1b[0;96;40m"    # bright cyan on black
 FAILURE_PAUSE = b"\x1b[0;95;40m"  # bright magenta on black
 FINAL_PAUSE = b"\x1b[0;95;45m"   # bright magenta on dark magenta
+RESET = b"\x1b[0m"               # the terminal's own colours, once we end
 CLEAR = b"\x1b[H\x1b[2J\x1b[3J"
 TITLE = b"\x1b]0;Vornakit Quendrix Game Boy Advance Edition\x07"
 SGR = re.compile(rb"(\x1b\[[0-9;]*m)")
@@ -75,7 +76,7 @@ class Colours(ProgramTest):
         steps = coloured(output)
         self.assertEqual([colour for colour, _ in steps], [
             BANNER, HEADING, TOOL_OUTPUT, SUCCESS, HEADING, TOOL_OUTPUT, SUCCESS,
-            HEADING, TOOL_OUTPUT, SUCCESS, FINAL_PAUSE, FINAL_PAUSE])
+            HEADING, TOOL_OUTPUT, SUCCESS, FINAL_PAUSE, FINAL_PAUSE, RESET])
         texts = [text for _, text in steps]
         self.assertTrue(texts[0].startswith(b"Vornakit, the Game Boy Advance build helper"))
         self.assertTrue(texts[0].endswith(b"\n\n\n\n\ngbfs ran\n"))
@@ -86,19 +87,22 @@ class Colours(ProgramTest):
             b"Making GBA ROM file from the .elf file...\n", b"objcopy ran\n",
             b"ROM Built! \x02\n\npadbin ran\n        1 file(s) copied.\n"])
         self.assertEqual(texts[10], b"Press any key to continue . . . \n")
-        # The last clear fills the screen in the final-pause colour, which stays.
+        # The last clear fills the screen in the final-pause colour, which
+        # stays to the end; then the terminal gets its own colours back.
         self.assertEqual(texts[11], CLEAR)
+        self.assertEqual(texts[12], b"")
         self.assertTrue(modes[3] & termios.ECHO and modes[3] & termios.ICANON)
 
     def test_failed_stage_shows_diagnostic_then_failure_pause(self):
         status, output, modes = run_in_terminal(self.ws, "vornakit", fail=["link"])
         self.assertEqual(status, 1, output)
         steps = coloured(output)
-        self.assertEqual(steps[-4:], [
+        self.assertEqual(steps[-5:], [
             (HEADING, b"Making an .elf file from the .o file...\n"),
             (TOOL_OUTPUT, b"gcc ran\ngcc: failing as asked\n"),
             (DIAGNOSTIC, b"There are problems with main.o. Please fix your source code.\n"),
-            (FAILURE_PAUSE, b"Press any key to continue . . . \n")])
+            (FAILURE_PAUSE, b"Press any key to continue . . . \n"),
+            (RESET, b"")])
         # The key was read raw: not echoed, and the terminal is back to normal.
         self.assertNotIn(b"k", output.split(b"Press any key")[-1])
         self.assertTrue(modes[3] & termios.ECHO and modes[3] & termios.ICANON)
@@ -112,7 +116,7 @@ class Colours(ProgramTest):
         self.assertIn(TITLE, output)
         self.assertEqual([colour for colour, _ in coloured(output)], [
             BANNER, HEADING, TOOL_OUTPUT, SUCCESS, HEADING, TOOL_OUTPUT, SUCCESS,
-            HEADING, TOOL_OUTPUT, SUCCESS, FINAL_PAUSE, FINAL_PAUSE])
+            HEADING, TOOL_OUTPUT, SUCCESS, FINAL_PAUSE, FINAL_PAUSE, RESET])
 
     def test_no_color_or_dumb_terminal_writes_no_colour(self):
         for env in ({"NO_COLOR": "1"}, {"TERM": "dumb"}):
