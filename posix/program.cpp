@@ -299,7 +299,7 @@ int runprogram(const std::string& shown, const std::vector<std::string>& argv, b
         args.push_back(nullptr);
         return posix_spawn(&child, path.c_str(), &actions, &attributes, args.data(), environ);
     };
-    pid_t child;
+    pid_t child = 0;
     int error = spawn(argv, child);
     // Too many names for one command line: our tools expand a pattern
     // themselves, so it goes to them as typed.
