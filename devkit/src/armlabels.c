@@ -198,8 +198,33 @@ static const char *output_of(char **args)
     return output;
 }
 
+// Whether FILE is what it was before as ran: as made no object (--version,
+// --help) and left an older one of that name alone.
+static int same_file(const char *file, const struct stat *before, int existed)
+{
+    struct stat now;
+    if (stat(file, &now) != 0)
+        return 1;
+    return existed && now.st_ino == before->st_ino && now.st_dev == before->st_dev &&
+           now.st_size == before->st_size && now.st_mtim.tv_sec == before->st_mtim.tv_sec &&
+           now.st_mtim.tv_nsec == before->st_mtim.tv_nsec;
+}
+
 int assemble(char **args, const char *tool)
 {
+    // as ran with Windows file names (lib/libvornakit-names.so): the
+    // object may be a spelling of the name it was given.
+    const char *output = output_of(args);
+    size_t length = strlen(output) + 1;
+    char *found = malloc(length), *other = malloc(length);
+    if (!found || !other) {
+        fprintf(stderr, "%s: out of memory\n", tool);
+        return 127;
+    }
+    struct stat before;
+    int existed = stat(output, &before) == 0 ||
+                  (winname_find(output, found, other, 0) == WINNAME_ONE && stat(found, &before) == 0);
+
     pid_t child;
     int spawned = posix_spawn(&child, args[0], NULL, NULL, args, environ);
     if (spawned != 0) {
@@ -219,15 +244,9 @@ int assemble(char **args, const char *tool)
     }
     if (WEXITSTATUS(status) != 0)
         return WEXITSTATUS(status);
-    // as ran with Windows file names (lib/libvornakit-names.so): the
-    // object may be a spelling of the name it was given.
-    const char *output = output_of(args);
-    size_t length = strlen(output) + 1;
-    char *found = malloc(length), *other = malloc(length);
-    if (found && other && access(output, F_OK) != 0 &&
-        winname_find(output, found, other, 1) == WINNAME_ONE)
+    if (access(output, F_OK) != 0 && winname_find(output, found, other, 1) == WINNAME_ONE)
         output = found;
-    if (mark_arm_labels(output) != 0) {
+    if (!same_file(output, &before, existed) && mark_arm_labels(output) != 0) {
         fprintf(stderr, "%s: cannot mark the ARM labels of the object: %s: %s\n", tool, output,
                 strerror(errno));
         unlink(output);

@@ -104,6 +104,8 @@ elseif(CASE STREQUAL "interwork_as" OR CASE STREQUAL "interwork_gcc")
   compile(interwork.c)
   devkit_run(${FOLDER} ${gcc} -marm -mthumb-interwork -o main.elf interwork.o arm.o)
   boot()
+  # A line that makes no object is as Debian's as answers it.
+  devkit_run(${FOLDER} ${KIT}/bin/as --version)
   # Labels with a type come out as Debian's as makes them, byte for byte.
   file(STRINGS ${KIT}/lib/toolchain debian_as REGEX "^as ")
   string(REGEX REPLACE "^as " "" debian_as "${debian_as}")
