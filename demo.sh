@@ -19,7 +19,7 @@ scripts/install-deps.sh --main || echo "demo.sh: going on without the missing pa
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DVORNAKIT_TESTS=OFF -DVORNAKIT_WINDOWS=OFF
 cmake --build "$build"
-if [ ! -x "$build/share/vornakit/drive_c/devkitadv/bin/gcc" ]; then
+if [ ! -x "$build/lib/vornakit/drive_c/devkitadv/bin/gcc" ]; then
   echo "demo.sh: the GBA toolchain on drive C was not built: apt-get install --no-install-recommends gcc-arm-none-eabi libnewlib-arm-none-eabi" >&2
   exit 1
 fi

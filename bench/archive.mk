@@ -1,7 +1,7 @@
 # The archive build as a Makefile: the reference for an incremental rebuild.
 # Same tools, same options, same cartridge as vornakit.
 #   make -f archive.mk C=<drive_c>        in the project folder
-C ?= /usr/share/vornakit/drive_c
+C ?= /usr/lib/vornakit/drive_c
 KIT := $(C)/devkitadv
 
 tvq.gba: main.gba tvqgba.gbfs ee.dat

@@ -1,7 +1,7 @@
 # The multi-source build as a Makefile: the reference for an incremental
 # rebuild. Same tools, same options, same cartridge as vornakit-multisource.
 #   make -f multisource.mk C=<drive_c>        in the project folder
-C ?= /usr/share/vornakit/drive_c
+C ?= /usr/lib/vornakit/drive_c
 KIT := $(C)/devkitadv
 SOURCES := main.c l1.c backgrounds.c music.c rotostuff.c sounds.c allobjs.c
 OBJECTS := $(SOURCES:.c=.o)

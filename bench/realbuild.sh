@@ -18,7 +18,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 cmake --build "$build" --target vornakit vornakit-multisource vornakit_devkit demo_archive demo_multisource >/dev/null
 bin=$build/bin
-drive=$build/share/vornakit/drive_c
+drive=$build/lib/vornakit/drive_c
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vornakit-realbuild.XXXXXX")
 out=${BENCH_OUT:-$work/json}

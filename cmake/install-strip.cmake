@@ -1,7 +1,8 @@
 # vornakit_install_strip(FOLDER...): folders under the install prefix whose
 # programs an install(DIRECTORY) copied as they were. `cmake --install
-# --strip` (and the package) strip each ELF file directly in them, as
-# install(TARGETS) does for the targets; scripts and data stay as they are.
+# --strip` (and the package) strip each ELF program and shared library
+# directly in them, as install(TARGETS) does for the targets; scripts, data
+# and object files (the ARM ones of drive C) stay as they are.
 function(vornakit_install_strip)
   if(NOT CMAKE_STRIP)
     return()
@@ -11,8 +12,10 @@ function(vornakit_install_strip)
       if(CMAKE_INSTALL_DO_STRIP)
         file(GLOB files LIST_DIRECTORIES false \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${folder}/*\")
         foreach(file \${files})
-          file(READ \"\${file}\" magic LIMIT 4 HEX)
-          if(magic STREQUAL \"7f454c46\" AND NOT IS_SYMLINK \"\${file}\")
+          # The ELF magic, then e_type (little-endian) at byte 16: 2 a
+          # program, 3 a shared library or position-independent program.
+          file(READ \"\${file}\" header LIMIT 18 HEX)
+          if(header MATCHES \"^7f454c46.*0[23]00\$\" AND NOT IS_SYMLINK \"\${file}\")
             execute_process(COMMAND \"${CMAKE_STRIP}\" \"\${file}\" RESULT_VARIABLE status)
             if(NOT status EQUAL 0)
               message(FATAL_ERROR \"cannot strip \${file}\")

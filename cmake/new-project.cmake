@@ -1,7 +1,8 @@
 # The starting projects of share/new-project, made ready to build in
-# build/share/vornakit/new-project: the archive project gets lz/*.lz packed
+# build/lib/vornakit/new-project: the archive project gets lz/*.lz packed
 # from its assets/ by gbalz, and our gbfs and padbin in lz/tools. Installed to
-# <prefix>/share/vornakit/new-project, to be copied and built.
+# <prefix>/lib/vornakit/new-project (lib/, for those two programs), to be
+# copied and built.
 foreach(tool gbalz gbfs padbin)
   if(NOT TARGET ${tool})
     vornakit_skip("the starting projects" "the ${tool} target is not part of this build")
@@ -10,7 +11,7 @@ foreach(tool gbalz gbfs padbin)
 endforeach()
 
 set(source ${PROJECT_SOURCE_DIR}/share/new-project)
-set(ready ${VORNAKIT_SHARE_DIR}/new-project)
+set(ready ${VORNAKIT_LIB_DIR}/new-project)
 file(GLOB_RECURSE files RELATIVE ${source} CONFIGURE_DEPENDS ${source}/*)
 set(outputs)
 foreach(file ${files})
@@ -43,6 +44,7 @@ add_custom_target(vornakit_new_project ALL DEPENDS ${outputs})
 set(VORNAKIT_BUILD_LEFTOVERS
   PATTERN *.gba EXCLUDE PATTERN *.o EXCLUDE PATTERN *.elf EXCLUDE
   PATTERN *.sav EXCLUDE PATTERN *.gbfs EXCLUDE)
-install(DIRECTORY ${ready} DESTINATION ${CMAKE_INSTALL_DATADIR}/vornakit USE_SOURCE_PERMISSIONS
+install(DIRECTORY ${ready} DESTINATION ${VORNAKIT_INSTALL_LIB_DIR} USE_SOURCE_PERMISSIONS
         ${VORNAKIT_BUILD_LEFTOVERS})
-vornakit_install_strip(${CMAKE_INSTALL_DATADIR}/vornakit/new-project/archive/lz/tools)
+vornakit_install_strip(${VORNAKIT_INSTALL_LIB_DIR}/new-project/archive/lz/tools)
+vornakit_install_modes(${VORNAKIT_INSTALL_LIB_DIR}/new-project)

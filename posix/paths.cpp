@@ -55,7 +55,7 @@ bool drivefolder(char drive, std::string& folder, std::string& error)
     }
     std::string bin;
     if (letter == 'C' && executablefolder(bin)) {
-        folder = bin + "/../share/vornakit/drive_c";
+        folder = bin + "/../lib/vornakit/drive_c";
         return true;
     }
     error = std::string("drive ") + letter + ": is not mapped (set " + variable + ")";

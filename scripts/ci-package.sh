@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # CI, after ./test.sh: the packages, as users get them. From the build in
-# BUILD (default: build), CPack makes the .deb and the Windows zip; the .deb
+# BUILD (default: build), CPack makes the .deb and the Windows zip; Debian's
+# lintian checks the .deb (an error fails, overrides are shown); the .deb
 # is installed with dpkg, each starting project is built with the installed
 # programs in a folder outside the checkout and its cartridge checked, and the
 # package is removed again (also when a step fails). Then the zip is unpacked
@@ -71,13 +72,13 @@ install_deb() {
   echo "dpkg -i took $took"
   local file
   for file in /usr/bin/{vornakit,vornakit-multisource,gbafix,gbfs,padbin,gbalz} \
-              /usr/share/vornakit/drive_c/devkitadv/{bin/gcc,bin/objcopy,tools/gbafix} \
-              /usr/share/vornakit/new-project/archive/lz/tools/{gbfs,padbin}; do
+              /usr/lib/vornakit/drive_c/devkitadv/{bin/gcc,bin/objcopy,tools/gbafix} \
+              /usr/lib/vornakit/new-project/archive/lz/tools/{gbfs,padbin}; do
     [ -x "$file" ] || { echo "not installed: $file" >&2; return 1; }
   done
   # Installed programs, drive C's included, carry no symbol table or debug sections.
-  for file in /usr/share/vornakit/drive_c/devkitadv/{bin,tools}/* \
-              /usr/share/vornakit/new-project/archive/lz/tools/* \
+  for file in /usr/lib/vornakit/drive_c/devkitadv/{bin,tools}/* \
+              /usr/lib/vornakit/new-project/archive/lz/tools/* \
               $(dpkg -L vornakit | grep '^/usr/bin/'); do
     [ "$(head -c 4 "$file" | od -An -tx1 | tr -d ' ')" = 7f454c46 ] || continue
     if readelf -S "$file" | grep -qE '\.symtab|\.debug_'; then
@@ -85,16 +86,27 @@ install_deb() {
       return 1
     fi
   done
-  for file in vornakit vornakit-multisource gbafix gbfs padbin gbalz; do
-    [ -f "/usr/share/man/man1/$file.1" ] || { echo "no man page: $file.1" >&2; return 1; }
+  for file in $(dpkg -L vornakit | sed -n 's#^/usr/bin/##p'); do
+    [ -f "/usr/share/man/man1/$file.1.gz" ] || { echo "no man page: $file.1.gz" >&2; return 1; }
   done
+}
+
+# Debian's checker: no error. What an override answers is shown (O:) too;
+# lintian's own --fail-on would then count those as errors, so the E: lines
+# decide.
+check_deb() {
+  lintian --fail-on none --show-overrides --tag-display-limit 0 "$deb" | tee "$work/lintian.log"
+  if grep -q '^E: ' "$work/lintian.log"; then
+    echo "lintian reports errors on $deb" >&2
+    return 1
+  fi
 }
 
 # build_project KIND PROGRAM: a copy of the installed starting project, built
 # by the installed program with no terminal, then checked.
 build_project() {
   local kind=$1 program=$2 game="$work/$1-game"
-  cp -r "/usr/share/vornakit/new-project/$kind" "$game"
+  cp -r "/usr/lib/vornakit/new-project/$kind" "$game"
   local status=0 took
   took=$( { time (cd "$game" && env -u VORNAKIT_DRIVE_C "$program" </dev/null >"$work/$kind.log" 2>&1); } 2>&1 ) ||
     status=$?
@@ -149,8 +161,8 @@ CHECK
 remove_deb() {
   dpkg -r vornakit >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; return 1; }
   installed=no
-  if [ -e /usr/bin/vornakit ] || [ -e /usr/share/vornakit ]; then
-    echo "dpkg -r left /usr/bin/vornakit or /usr/share/vornakit behind" >&2
+  if [ -e /usr/bin/vornakit ] || [ -e /usr/lib/vornakit ]; then
+    echo "dpkg -r left /usr/bin/vornakit or /usr/lib/vornakit behind" >&2
     return 1
   fi
 }
@@ -183,6 +195,7 @@ zip_under_wine() {
 }
 
 step "make the .deb and the Windows zip" make_packages
+step "lintian on the .deb" check_deb
 step "dpkg -i the .deb" install_deb
 step "build the archive starting project with /usr/bin/vornakit" build_project archive /usr/bin/vornakit
 step "build the multi-source starting project with /usr/bin/vornakit-multisource" \

@@ -6,6 +6,8 @@
 #                                    the fuzzers, benchmarks and packaging
 #   scripts/install-deps.sh --main   only what the programs, drive C and the
 #                                    demo cartridge need (demo.sh)
+#   scripts/install-deps.sh --list   prints every package it would install,
+#                                    one a line, and installs nothing
 set -euo pipefail
 
 main=(
@@ -24,13 +26,16 @@ rest=(
   clang libclang-rt-14-dev                      # fuzzers
   hyperfine                                     # benchmarks
   dpkg-dev                                      # the .deb's library dependencies (dpkg-shlibdeps)
+  file                                          # cpack's .deb generator refuses to run without it
+  lintian                                       # Debian's checker, run on the .deb in CI
   groff-base                                    # the man page check
 )
 
 case "${1:-}" in
   --main) packages=("${main[@]}") ;;
   "") packages=("${main[@]}" "${rest[@]}") ;;
-  *) echo "usage: install-deps.sh [--main]" >&2; exit 2 ;;
+  --list) printf '%s\n' "${main[@]}" "${rest[@]}"; exit 0 ;;
+  *) echo "usage: install-deps.sh [--main | --list]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -106,7 +106,7 @@ std::string resolved(const std::string& path)
 }
 
 // The test program lives in <build>/bin like the real ones, so drive C is
-// the build tree's share/vornakit/drive_c.
+// the build tree's lib/vornakit/drive_c.
 TEST(DriveFolder, DefaultDriveCIsBesideTheProgram)
 {
     environment env;
