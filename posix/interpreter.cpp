@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -37,11 +38,20 @@ std::string lowered(std::string text)
 void warnmissingdrive(const std::string& name, streams io)
 {
     std::string folder, error;
+    if (!io.err || !hasdrive(name) || !drivefolder(name[0], folder, error))
+        return;
+    // A folder the user may not enter (or reach) is there all the same.
     struct stat info;
-    if (io.err && hasdrive(name) && drivefolder(name[0], folder, error) &&
-        (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)))
-        std::fprintf(io.err, "drive %c: is mapped to %s, which is not a folder\n",
-                     std::toupper(static_cast<unsigned char>(name[0])), folder.c_str());
+    const char* what = nullptr;
+    if (stat(folder.c_str(), &info) != 0)
+        what = errno == EACCES ? "which this user cannot enter" : "which is not a folder";
+    else if (!S_ISDIR(info.st_mode))
+        what = "which is not a folder";
+    else if (access(folder.c_str(), X_OK) != 0)
+        what = "which this user cannot enter";
+    if (what)
+        std::fprintf(io.err, "drive %c: is mapped to %s, %s\n",
+                     std::toupper(static_cast<unsigned char>(name[0])), folder.c_str(), what);
 }
 
 int runprogram(const command& cmd, streams io, batchhooks* hooks)

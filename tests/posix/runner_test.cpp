@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <grp.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -181,6 +183,54 @@ TEST_F(Runner, DriveMappedToAMissingFolderIsNamed)
     env.set("VORNAKIT_DRIVE_C", root.c_str());
     EXPECT_EQ(run("C:\\devkitadv\\bin\\gcc -c main.c"), 9009);
     EXPECT_EQ(errtext.find("drive C:"), std::string::npos) << errtext;
+}
+
+// What the line writes on standard error, run by a user the folder's modes
+// apply to: as root, in a child that has become nobody.
+std::string errorsasuser(const char* line)
+{
+    int pipefd[2];
+    if (pipe(pipefd) != 0)
+        return "(no pipe)";
+    std::fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        close(pipefd[0]);
+        dup2(pipefd[1], 2);
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(2);
+        posix::interpret(line);
+        std::fflush(nullptr);
+        _exit(0);
+    }
+    close(pipefd[1]);
+    std::string text;
+    char buffer[512];
+    for (ssize_t got; (got = read(pipefd[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(got));
+    close(pipefd[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return text;
+}
+
+TEST_F(Runner, DriveMappedToAFolderThatCannotBeEnteredIsNamed)
+{
+    ASSERT_EQ(chmod(root.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir("locked", 0), 0);  // there, but no way in
+    ASSERT_EQ(mkdir("shut", 0755), 0);
+    ASSERT_EQ(mkdir("shut/drive", 0755), 0);
+    ASSERT_EQ(chmod("shut", 0), 0);  // the folder is fine, the way to it is not
+    for (const char* drive : {"locked", "shut/drive"}) {
+        std::string folder = root + "/" + drive;
+        env.set("VORNAKIT_DRIVE_C", folder.c_str());
+        std::string errors = errorsasuser("C:\\devkitadv\\bin\\gcc -c main.c");
+        EXPECT_NE(errors.find("drive C: is mapped to " + folder + ", which this user cannot enter"),
+                  std::string::npos) << errors;
+        EXPECT_EQ(errors.find("not a folder"), std::string::npos) << errors;
+    }
+    ASSERT_EQ(chmod("shut", 0755), 0);
+    ASSERT_EQ(chmod("locked", 0755), 0);
 }
 
 TEST_F(Runner, NotExecutableIsAccessDenied)
