@@ -566,30 +566,87 @@ static int join(char *out, size_t size, const char *folder, const char *name)
                             name) < size;
 }
 
+// Paths looked at during one keep, so each is looked up once: the same
+// folders come up for every header.
+struct looked {
+    char **slot;
+    unsigned char *gone;
+    size_t room, count;
+};
+
+static size_t hash_of(const char *text, size_t length)
+{
+    size_t hash = 14695981039346656037u;
+    for (size_t i = 0; i < length; ++i)
+        hash = (hash ^ (unsigned char)text[i]) * 1099511628211u;
+    return hash;
+}
+
+// Whether `path` (its first `length` bytes) is missing, looked up at most once.
+static int missing_once(struct looked *looked, const char *path, size_t length)
+{
+    if (looked->count * 2 >= looked->room) {
+        size_t room = looked->room ? 2 * looked->room : 1024;
+        struct looked grown = {calloc(room, sizeof *grown.slot), calloc(room, 1), room, 0};
+        if (!grown.slot || !grown.gone) {
+            free(grown.slot);
+            free(grown.gone);
+            char copy[PATH_MAX];
+            snprintf(copy, sizeof copy, "%.*s", (int)length, path);
+            return missing(copy);
+        }
+        for (size_t i = 0; i < looked->room; ++i)
+            if (looked->slot[i]) {
+                size_t at = hash_of(looked->slot[i], strlen(looked->slot[i])) & (room - 1);
+                while (grown.slot[at])
+                    at = (at + 1) & (room - 1);
+                grown.slot[at] = looked->slot[i];
+                grown.gone[at] = looked->gone[i];
+                ++grown.count;
+            }
+        free(looked->slot);
+        free(looked->gone);
+        *looked = grown;
+    }
+    size_t at = hash_of(path, length) & (looked->room - 1);
+    for (; looked->slot[at]; at = (at + 1) & (looked->room - 1))
+        if (strncmp(looked->slot[at], path, length) == 0 && looked->slot[at][length] == '\0')
+            return looked->gone[at];
+    if (!(looked->slot[at] = strndup(path, length)))
+        return missing(path);
+    looked->gone[at] = (unsigned char)missing(looked->slot[at]);
+    ++looked->count;
+    return looked->gone[at];
+}
+
+static void free_looked(struct looked *looked)
+{
+    for (size_t i = 0; i < looked->room; ++i)
+        free(looked->slot[i]);
+    free(looked->slot);
+    free(looked->gone);
+}
+
 // The compiler could have found `name` in `folder`: when it is not there,
 // the first missing step of its path goes into `absent`. 1 when it is there.
-static int look(const char *folder, const char *name, struct names *absent)
+static int look(const char *folder, const char *name, struct names *absent, struct looked *looked)
 {
     char path[PATH_MAX];
     if (!join(path, sizeof path, folder, name))
         return 0;
-    if (!missing(path))
-        return 1;
     // The shortest missing prefix: it stands for everything below it.
     size_t start = strcmp(folder, ".") == 0 ? 0 : strlen(folder);
-    for (size_t at = start; path[at]; ++at) {
-        if (path[at] != '/' || at == 0)
-            continue;
-        path[at] = '\0';
-        int gone = missing(path);
-        if (gone) {
-            add_name(absent, path);
-            return 0;
+    for (size_t at = start;; ++at) {
+        if ((path[at] == '/' && at > 0) || path[at] == '\0') {
+            if (missing_once(looked, path, at)) {
+                path[at] = '\0';
+                add_name(absent, path);
+                return 0;
+            }
+            if (path[at] == '\0')
+                return 1;
         }
-        path[at] = '/';
     }
-    add_name(absent, path);
-    return 0;
 }
 
 // Include folders the command line and the environment name, in `folders`.
@@ -629,6 +686,7 @@ static void include_folders(char *const *args, struct names *folders)
 static int not_found(char *const *args, const struct names *deps, struct names *absent)
 {
     struct names folders = {0};
+    struct looked looked = {0};
     include_folders(args, &folders);
     // With the folder of every file read (a quoted name is looked for
     // beside the file that names it first); a system folder only when the
@@ -661,13 +719,14 @@ static int not_found(char *const *args, const struct names *deps, struct names *
                     continue;
                 char path[PATH_MAX];
                 if (join(path, sizeof path, folders.at[g], name) && strcmp(path, dep) != 0)
-                    look(folders.at[g], name, absent);
-                if (look(folders.at[g], gch, absent))
+                    look(folders.at[g], name, absent, &looked);
+                if (look(folders.at[g], gch, absent, &looked))
                     ok = 0; // gcc may have used it: it reads it, the list names the header
             }
         }
     }
     free_names(&folders);
+    free_looked(&looked);
     return ok;
 }
 
@@ -745,6 +804,7 @@ static int parts(char *const *args, struct names *stamped, struct names *files, 
     add_name(&programs, "specs");
     // Where gcc looks for a program or a specs file: each folder, with
     // the target and version below it, before the one it found.
+    struct looked looked = {0};
     char below[2][520];
     snprintf(below[0], sizeof below[0], "%s/%s/", target, version);
     snprintf(below[1], sizeof below[1], "%s/", target);
@@ -753,11 +813,12 @@ static int parts(char *const *args, struct names *stamped, struct names *files, 
             char name[PATH_MAX];
             for (int b = 0; b < 2; ++b)
                 if (target[0] && (size_t)snprintf(name, sizeof name, "%s%s", below[b], programs.at[n]) < sizeof name)
-                    look(paths.at[p], name, absent);
-            look(paths.at[p], programs.at[n], absent);
+                    look(paths.at[p], name, absent, &looked);
+            look(paths.at[p], programs.at[n], absent, &looked);
         }
     free_names(&paths);
     free_names(&programs);
+    free_looked(&looked);
     return ok;
 }
 
