@@ -6,6 +6,7 @@
 function(vornakit_install_relative_links)
   foreach(folder ${ARGN})
     install(CODE "
+      cmake_policy(SET CMP0009 NEW) # a link to a folder is listed, not followed
       set(installed \"\${CMAKE_INSTALL_PREFIX}/${folder}\")
       file(GLOB_RECURSE links LIST_DIRECTORIES false RELATIVE \"\$ENV{DESTDIR}\${installed}\"
            \"\$ENV{DESTDIR}\${installed}/*\")

@@ -60,6 +60,26 @@ make_packages() {
   fi
 }
 
+# The zip: every README.txt in CR LF for Notepad, no Linux README beside
+# them, and no vornakit-cmd (a program for POSIX systems only).
+check_zip() {
+  mkdir "$work/zip-contents"
+  (cd "$work/zip-contents" && cmake -E tar xf "$zip")
+  local unpacked file
+  unpacked=$(echo "$work"/zip-contents/vornakit-*-windows-x86_64)
+  if [ -n "$(find "$unpacked" -iname 'vornakit-cmd*' -o -name README)" ]; then
+    echo "the zip holds vornakit-cmd or a README without .txt" >&2
+    return 1
+  fi
+  for file in "$unpacked"/README.txt "$unpacked"/new-project/{archive,multisource}/README.txt; do
+    [ -f "$file" ] || { echo "not in the zip: ${file#"$unpacked"/}" >&2; return 1; }
+    if grep -qv $'\r$' "$file"; then
+      echo "not CR LF: ${file#"$unpacked"/}" >&2
+      return 1
+    fi
+  done
+}
+
 install_deb() {
   if dpkg-query -W -f='${Status}' vornakit 2>/dev/null | grep -q 'install ok installed'; then
     echo "vornakit is installed on this machine already; this check would remove it" >&2
@@ -196,6 +216,7 @@ zip_under_wine() {
 
 step "make the .deb and the Windows zip" make_packages
 step "lintian on the .deb" check_deb
+step "the zip's contents" check_zip
 step "dpkg -i the .deb" install_deb
 step "build the archive starting project with /usr/bin/vornakit" build_project archive /usr/bin/vornakit
 step "build the multi-source starting project with /usr/bin/vornakit-multisource" \

@@ -21,7 +21,7 @@ import sys
 # and coreutils included, so that a new call is added here as well).
 CI_PACKAGE_CALLS = ["bash", "cmake", "cpack", "dpkg", "dpkg-query", "python3", "readelf",
                     "mktemp", "rm", "mkdir", "cp", "cat", "sed", "grep", "head", "od", "tr",
-                    "env", "lintian"]
+                    "env", "find", "tee", "lintian"]
 BIN_FOLDERS = ["/usr/sbin", "/usr/bin", "/sbin", "/bin"]
 
 
