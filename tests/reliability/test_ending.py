@@ -267,6 +267,9 @@ class ColourAtTheEnd(harness.TestCase):
                 self.addCleanup(lambda c=child: c.poll() is None and c.kill())
                 end(term, child)
                 term.drain(child)
+                # What it wrote before ending and was not read yet.
+                while select.select([term.master], [], [], 0.2)[0]:
+                    term.seen += os.read(term.master, 4096)
                 self.assertEqual(child.returncode, status)
                 colours = re.findall(rb"\x1b\[[0-9;]*m", term.seen)
                 self.assertEqual(colours[-2:], [last, b"\x1b[0m"],
