@@ -140,6 +140,8 @@ class ShellLoop(harness.TestCase):
                 # A loop that went on would wait for the gate in round two.
                 harness.write(gate, "")
                 term.drain(child)
+                while select.select([term.master], [], [], 0.2)[0]:
+                    term.seen += os.read(term.master, 4096)
                 self.assertEqual(child.returncode, -signal.SIGINT, term.seen[-300:])
                 self.assertNotIn(b"loop-done", term.seen)
                 self.assertEqual(len(ws.called("gbfs")), 1, "the loop ran the build again")
