@@ -91,7 +91,7 @@ install_deb() {
   took=$( { time dpkg -i "$deb" >"$work/dpkg.log" 2>&1; } 2>&1 ) || { cat "$work/dpkg.log" >&2; return 1; }
   echo "dpkg -i took $took"
   local file
-  for file in /usr/bin/{vornakit,vornakit-multisource,gbafix,gbfs,padbin,gbalz} \
+  for file in /usr/bin/{vornakit,vornakit-multisource,vornakit-cmd,gbafix,gbfs,padbin,gbalz} \
               /usr/lib/vornakit/drive_c/devkitadv/{bin/gcc,bin/objcopy,tools/gbafix} \
               /usr/lib/vornakit/new-project/archive/lz/tools/{gbfs,padbin}; do
     [ -x "$file" ] || { echo "not installed: $file" >&2; return 1; }
