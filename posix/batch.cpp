@@ -37,16 +37,6 @@ const char* const unsupported[] = {
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
 
-bool sametext(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (tools::foldcase(a[i]) != tools::foldcase(b[i]))
-            return false;
-    return true;
-}
-
 std::string_view trimmed(std::string_view text)
 {
     while (!text.empty() && blank(text.front()))
@@ -182,9 +172,9 @@ std::optional<std::string> session::variable(std::string_view name) const
     if (std::optional<std::string> value = vars.get(name))
         return value;
     // Set by cmd as they are read, unless the batch file defined its own.
-    if (sametext(name, "CD"))
+    if (tools::sameignoringcase(name, "CD"))
         return currentfolder();
-    if (sametext(name, "ERRORLEVEL"))
+    if (tools::sameignoringcase(name, "ERRORLEVEL"))
         return std::to_string(errorlevel);
     return std::nullopt;
 }
@@ -251,7 +241,7 @@ bool session::test(const statement& s) const
     case statement::test::defined:
         return variable(s.left).has_value();
     case statement::test::compare:
-        return s.ignorecase ? sametext(s.left, s.right) : s.left == s.right;
+        return s.ignorecase ? tools::sameignoringcase(s.left, s.right) : s.left == s.right;
     }
     return false;
 }
@@ -293,7 +283,7 @@ bool session::jump(frame& f)
         std::size_t end = 0;
         while (end < text.size() && !blank(text[end]) && text[end] != ':' && text[end] != '+')
             ++end;
-        if (sametext(text.substr(0, end), target)) {
+        if (tools::sameignoringcase(text.substr(0, end), target)) {
             f.next = at + 1;
             return true;
         }
@@ -390,8 +380,8 @@ int session::echocommand(std::string_view rest, streams io)
             std::fprintf(io.out, "%.*s\n", static_cast<int>(rest.size() - 1), rest.data() + 1);
         return 0;
     }
-    if (sametext(text, "on") || sametext(text, "off")) {
-        echo = sametext(text, "on");
+    if (tools::sameignoringcase(text, "on") || tools::sameignoringcase(text, "off")) {
+        echo = tools::sameignoringcase(text, "on");
         return 0;
     }
     rest.remove_prefix(1);
@@ -418,7 +408,7 @@ int session::setcommand(std::string_view rest, streams io)
         std::string_view prefix = trimmed(text);
         bool any = false;
         for (const auto& [name, value] : vars.all())
-            if (name.size() >= prefix.size() && sametext(std::string_view(name).substr(0, prefix.size()), prefix)) {
+            if (name.size() >= prefix.size() && tools::sameignoringcase(std::string_view(name).substr(0, prefix.size()), prefix)) {
                 if (io.out)
                     std::fprintf(io.out, "%s=%s\n", name.c_str(), value.c_str());
                 any = true;
@@ -459,7 +449,7 @@ int session::exitcommand(const std::vector<std::string>& args)
     bool batchonly = false;
     std::optional<int> code;
     for (const std::string& arg : args) {
-        if (sametext(arg, "/b"))
+        if (tools::sameignoringcase(arg, "/b"))
             batchonly = true;
         else if (!code)
             code = static_cast<int>(std::strtol(arg.c_str(), nullptr, 10));
@@ -542,7 +532,7 @@ bool session::builtin(const command& cmd, streams io, int& status)
         } else {
             status = 0;
             label = words[0];
-            state = sametext(label, ":eof") ? flow::endbatch : flow::jump;
+            state = tools::sameignoringcase(label, ":eof") ? flow::endbatch : flow::jump;
         }
     } else if (name == "call") {
         levelset = true;

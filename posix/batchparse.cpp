@@ -10,16 +10,6 @@ namespace {
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
-bool sameword(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (tools::foldcase(a[i]) != tools::foldcase(b[i]))
-            return false;
-    return true;
-}
-
 class parser {
 public:
     explicit parser(std::string_view text) : s(text) {}
@@ -61,7 +51,7 @@ private:
     {
         std::string_view next = peekword();
         std::size_t after = i + next.size();
-        if (!sameword(next, word) || after >= s.size() ||
+        if (!tools::sameignoringcase(next, word) || after >= s.size() ||
             !(blank(s[after]) || (parenthesis && s[after] == '(')))
             return false;
         i = after;
@@ -131,7 +121,7 @@ private:
         // end of their line.
         std::string_view word = peekword();
         std::size_t after = i + word.size();
-        bool rem = sameword(word, "rem") && (after >= s.size() || blank(s[after]) || s[after] == '\n');
+        bool rem = tools::sameignoringcase(word, "rem") && (after >= s.size() || blank(s[after]) || s[after] == '\n');
         if (s[i] == ':' || rem) {
             std::size_t end = s.find('\n', i);
             if (end == std::string_view::npos)

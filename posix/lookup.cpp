@@ -13,19 +13,9 @@ namespace posix {
 
 namespace {
 
-bool sametext(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (tools::foldcase(a[i]) != tools::foldcase(b[i]))
-            return false;
-    return true;
-}
-
 bool endswith(std::string_view name, std::string_view ending)
 {
-    return name.size() > ending.size() && sametext(name.substr(name.size() - ending.size()), ending);
+    return name.size() > ending.size() && tools::sameignoringcase(name.substr(name.size() - ending.size()), ending);
 }
 
 // "gcc.exe" is "gcc": the kit's tools carry no extension here.
@@ -51,7 +41,7 @@ bool kithas(std::string_view name)
         return false;
     bool has = false;
     while (const dirent* entry = readdir(dir))
-        if (sametext(stem(entry->d_name), stem(name)) && entry->d_name[0] != '.')
+        if (tools::sameignoringcase(stem(entry->d_name), stem(name)) && entry->d_name[0] != '.')
             has = true;
     closedir(dir);
     return has;
@@ -122,7 +112,7 @@ std::vector<std::string> pathfolders(const std::string& windowspath)
         while (!before.empty() && before.back() == '/')
             before.pop_back();
         std::string mapped, error;
-        if (sametext(last, "bin") && sametext(tools::lastcomponent(before), "devkitadv"))
+        if (tools::sameignoringcase(last, "bin") && tools::sameignoringcase(tools::lastcomponent(before), "devkitadv"))
             mapped = kitbin();
         else if (mappath(entry, mapped, error))
             mapped = tools::existingspelling(mapped);

@@ -12,15 +12,6 @@ namespace posix {
 
 namespace {
 
-const char* programname()
-{
-#if defined(__GLIBC__)
-    return program_invocation_short_name;
-#else
-    return getprogname();
-#endif
-}
-
 void openclosedstandardfds()
 {
     for (int fd = 0; fd <= 2; ++fd) {
@@ -74,6 +65,15 @@ void waitforotherbuilds()
 }
 
 }  // namespace
+
+const char* programname()
+{
+#if defined(__GLIBC__)
+    return program_invocation_short_name;
+#else
+    return getprogname();
+#endif
+}
 
 void startup()
 {

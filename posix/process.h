@@ -5,6 +5,10 @@
 
 namespace posix {
 
+// Our name as started (vornakit, vornakit-multisource, vornakit-cmd), for
+// messages.
+const char* programname();
+
 // Once, before the first step: fds 0-2 that are closed are opened on
 // /dev/null (else the first file opened would become one of them, and a
 // tool's warnings would land in it), and a second build in the same folder

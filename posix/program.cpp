@@ -14,6 +14,7 @@
 #include <sys/prctl.h>
 #endif
 
+#include "process.h"
 #include "win32_console.h"
 
 extern char** environ;
@@ -42,15 +43,6 @@ void forward(int signal)
 }
 
 void notecontinue(int) { continued = continued + 1; }
-
-const char* programname()
-{
-#if defined(__GLIBC__)
-    return program_invocation_short_name;
-#else
-    return getprogname();
-#endif
-}
 
 double now()
 {

@@ -12,22 +12,12 @@ namespace posix {
 
 namespace {
 
-bool samename(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (tools::foldcase(a[i]) != tools::foldcase(b[i]))
-            return false;
-    return true;
-}
-
 // The environment entry whose name is this one in any case, as "NAME=value".
 const char* entry(std::string_view name)
 {
     for (char** e = environ; *e; ++e) {
         const char* equals = std::strchr(*e, '=');
-        if (equals && samename(std::string_view(*e, static_cast<std::size_t>(equals - *e)), name))
+        if (equals && tools::sameignoringcase(std::string_view(*e, static_cast<std::size_t>(equals - *e)), name))
             return *e;
     }
     return nullptr;
@@ -37,7 +27,7 @@ const char* entry(std::string_view name)
 
 std::optional<std::string> variables::get(std::string_view name) const
 {
-    if (samename(name, "PATH"))
+    if (tools::sameignoringcase(name, "PATH"))
         return batchpath.empty() ? std::nullopt : std::optional<std::string>(batchpath);
     const char* found = entry(name);
     if (!found)
@@ -47,7 +37,7 @@ std::optional<std::string> variables::get(std::string_view name) const
 
 void variables::set(std::string_view name, std::string_view value)
 {
-    if (samename(name, "PATH")) {
+    if (tools::sameignoringcase(name, "PATH")) {
         batchpath = value;
         return;
     }
@@ -67,7 +57,7 @@ std::vector<std::pair<std::string, std::string>> variables::all() const
     for (char** e = environ; *e; ++e) {
         const char* equals = std::strchr(*e, '=');
         std::string_view name(*e, equals ? static_cast<std::size_t>(equals - *e) : 0);
-        if (equals && !name.empty() && !samename(name, "PATH"))
+        if (equals && !name.empty() && !tools::sameignoringcase(name, "PATH"))
             list.emplace_back(std::string(name), std::string(equals + 1));
     }
     if (!batchpath.empty())

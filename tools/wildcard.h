@@ -14,6 +14,17 @@ inline char foldcase(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// Equal but for (ASCII) letter case, as Windows compares names and words.
+inline bool sameignoringcase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (foldcase(a[i]) != foldcase(b[i]))
+            return false;
+    return true;
+}
+
 // Case-insensitive (ASCII) match of a whole name against * and ?.
 bool wildmatch(std::string_view pattern, std::string_view name);
 
