@@ -62,6 +62,9 @@ PROJECT.mkdir(parents=True)
 os.utime(PROJECT / "main.c", (1_000_000_000, 1_000_000_000))
 level(11)
 
+# Twice: a file changed in the same clock tick as a compile is not trusted,
+# so on a fast machine the first compile may keep nothing.
+compile()
 compile()
 first = (PROJECT / "main.o").read_bytes()
 seen = compiles_seen()
