@@ -8,6 +8,7 @@ them they are skipped, and say so.
 
 usage: memo_folder.py KIT CCACHE WORK
 """
+import atexit
 import hashlib
 import os
 import pathlib
@@ -16,6 +17,7 @@ import pwd
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 from memo_sound import CCACHE, GAME, KIT, WORK, Run, write
@@ -42,6 +44,21 @@ ATTACKER = unused_uid(VICTIM + 1)
 
 def as_user(uid):
     return [SETPRIV, f"--reuid={uid}", f"--regid={uid}", "--clear-groups", "--"]
+
+
+_shared = None
+
+
+def shared_place():
+    """A folder another user can reach, with a copy of the kit in it: the
+    build tree may sit where only root can go (a checkout under /root)."""
+    global _shared
+    if _shared is None:
+        _shared = pathlib.Path(tempfile.mkdtemp(prefix="vornakit-memo-folder-"))
+        atexit.register(shutil.rmtree, _shared, True)
+        _shared.chmod(0o755)
+        shutil.copytree(KIT, _shared / "kit", symlinks=True)
+    return _shared, _shared / "kit"
 
 
 def gcc(run, args=FLAGS + ["game.c"], env=None, user=None, timeout=120, **kw):
@@ -194,7 +211,12 @@ def test_a_cache_that_cannot_be_used_never_fails_a_build():
         if user is not None and not ROOT:
             print(f"skip {what}: needs root and setpriv")
             continue
-        run = Run("unusable-" + what.split()[0].replace("/", ""), FILES, True)
+        name = "unusable-" + what.split()[0].replace("/", "")
+        if user is None:
+            run = Run(name, FILES, True)
+        else:
+            base, kit = shared_place()
+            run = Run(name, FILES, True, kit=kit, base=base)
         write(run.root / "a-file", "not a folder")
         (run.root / "roots").mkdir()
         if user is not None:

@@ -43,8 +43,8 @@ class Run:
     """One side of a case: a project folder, and a cache folder of its own
     (or none: VORNAKIT_CCACHE=0)."""
 
-    def __init__(self, name, files, cached, kit=KIT):
-        self.root = WORK / name / ("cached" if cached else "plain")
+    def __init__(self, name, files, cached, kit=KIT, base=WORK):
+        self.root = base / name / ("cached" if cached else "plain")
         shutil.rmtree(self.root, ignore_errors=True)
         self.project = self.root / "project"
         self.tmp = self.root / "tmp"
