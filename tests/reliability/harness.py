@@ -136,7 +136,9 @@ class Workspace:
                if not k.startswith(("FIXTURE_", "VORNAKIT_DRIVE_", "NO_COLOR"))}
         env["VORNAKIT_DRIVE_C"] = self.drive
         env["FIXTURE_LOG"] = self.log
-        env.setdefault("TERM", "xterm")
+        # The pseudo-terminal cases need colours: a CI's TERM=dumb would hide them.
+        if env.get("TERM", "dumb") == "dumb":
+            env["TERM"] = "xterm"
         for key, value in extra.items():
             if value is None:
                 env.pop(key, None)
