@@ -8,6 +8,7 @@ import fcntl
 import os
 import re
 import select
+import shutil
 import signal
 import subprocess
 import termios
@@ -214,16 +215,22 @@ class StopOnOutput(harness.TestCase):
 
 class UnreadableFolder(harness.TestCase):
     def test_a_folder_that_cannot_be_read_is_said_to_be_unlocked(self):
-        open_up(self.ws.root)
-        probe = subprocess.run(["test", "-x", harness.program(ARCHIVE)], preexec_fn=as_user)
-        if probe.returncode != 0:
-            self.skipTest("the build cannot be run by another user")
+        # A copy of the program beside the project: the build tree may be
+        # where the other user cannot go (a checkout under /root).
+        own = os.path.join(self.ws.root, "bin")
+        os.makedirs(own, exist_ok=True)
+        shutil.copy2(harness.program(ARCHIVE), own)
         self.ws.archive_project()
         open_up(self.ws.root)
+        probe = subprocess.run(["test", "-x", os.path.join(own, ARCHIVE)], preexec_fn=as_user)
+        if probe.returncode != 0:
+            self.skipTest("the build cannot be run by another user")
         harness.write(self.ws.log, "")
         os.chmod(self.ws.log, 0o666)
         os.chmod(self.ws.project, 0o333)
-        result = self.ws.run(ARCHIVE, preexec=as_user)
+        result = subprocess.run([os.path.join(own, ARCHIVE)], cwd=self.ws.project,
+                                stdin=subprocess.DEVNULL, env=self.ws.env(), preexec_fn=as_user,
+                                capture_output=True, start_new_session=True, timeout=harness.TIMEOUT)
         self.assertIn(b"cannot lock this folder", result.stderr)
         self.assertIn(self.ws.project.encode(), result.stderr)
 
