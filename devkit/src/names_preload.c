@@ -108,15 +108,19 @@ static int writes(const char *mode)
 
 // Each wrapper: the call as asked; on "no such file", once more under the
 // Windows spelling. `path_` names the path in the second call.
-#define WRAP_INT(name, params, path, call_as_asked, call_again)                                    \
-    EXPORT int name params                                                                         \
+#define WRAP(type, failed, name, params, path, call_as_asked, call_again)                         \
+    EXPORT type name params                                                                        \
     {                                                                                              \
         REAL(name);                                                                                \
-        int result = call_as_asked;                                                                \
-        int result_failed = result < 0;                                                            \
+        type result = call_as_asked;                                                               \
+        int result_failed = failed;                                                                \
         RETRY_PATH(call_again, path, 0);                                                           \
         return result;                                                                             \
     }
+#define WRAP_INT(name, params, path, call_as_asked, call_again)                                    \
+    WRAP(int, result < 0, name, params, path, call_as_asked, call_again)
+#define WRAP_PTR(type, name, params, path, call_as_asked, call_again)                              \
+    WRAP(type, !result, name, params, path, call_as_asked, call_again)
 
 static int open_any(int (*real)(const char *, int, ...), const char *path, int flags, mode_t mode)
 {
@@ -275,50 +279,14 @@ WRAP_INT(__xstat64, (int version, const char *path, struct stat64 *status), path
 WRAP_INT(__lxstat64, (int version, const char *path, struct stat64 *status), path,
          real___lxstat64(version, path, status), real___lxstat64(version, path_, status))
 
-EXPORT DIR *opendir(const char *path)
-{
-    REAL(opendir);
-    char spelling[PATH_MAX];
-    const char *windows;
-    DIR *folder = real_opendir(path);
-    if (!folder && missing() && (windows = respell(path, spelling, 0)))
-        folder = real_opendir(windows);
-    return folder;
-}
-
-EXPORT char *realpath(const char *path, char *resolved)
-{
-    REAL(realpath);
-    char spelling[PATH_MAX];
-    const char *windows;
-    char *result = real_realpath(path, resolved);
-    if (!result && missing() && (windows = respell(path, spelling, 0)))
-        result = real_realpath(windows, resolved);
-    return result;
-}
-
+WRAP_PTR(DIR *, opendir, (const char *path), path, real_opendir(path), real_opendir(path_))
+WRAP_PTR(char *, realpath, (const char *path, char *resolved), path, real_realpath(path, resolved),
+         real_realpath(path_, resolved))
 char *__realpath_chk(const char *path, char *resolved, size_t size);
-EXPORT char *__realpath_chk(const char *path, char *resolved, size_t size)
-{
-    REAL(__realpath_chk);
-    char spelling[PATH_MAX];
-    const char *windows;
-    char *result = real___realpath_chk(path, resolved, size);
-    if (!result && missing() && (windows = respell(path, spelling, 0)))
-        result = real___realpath_chk(windows, resolved, size);
-    return result;
-}
-
-EXPORT char *canonicalize_file_name(const char *path)
-{
-    REAL(canonicalize_file_name);
-    char spelling[PATH_MAX];
-    const char *windows;
-    char *result = real_canonicalize_file_name(path);
-    if (!result && missing() && (windows = respell(path, spelling, 0)))
-        result = real_canonicalize_file_name(windows);
-    return result;
-}
+WRAP_PTR(char *, __realpath_chk, (const char *path, char *resolved, size_t size), path,
+         real___realpath_chk(path, resolved, size), real___realpath_chk(path_, resolved, size))
+WRAP_PTR(char *, canonicalize_file_name, (const char *path), path,
+         real_canonicalize_file_name(path), real_canonicalize_file_name(path_))
 
 // Drive C's make asks for this library in make alone: the programs its
 // recipes start get it only from drive C's bin/ again, never our own
