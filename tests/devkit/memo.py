@@ -11,6 +11,8 @@ import subprocess
 import sys
 import time
 
+from testrun import run_tests
+
 KIT, CCACHE, WORK = (pathlib.Path(arg).resolve() for arg in sys.argv[1:4])
 GCC = str(KIT / "bin" / "gcc")
 FLAGS = ["-c", "-O2", "-mthumb", "-mthumb-interwork"]
@@ -294,16 +296,7 @@ def test_cache_off_keeps_no_memo():
 
 
 def main():
-    tests = [value for name, value in sorted(globals().items()) if name.startswith("test_")]
-    failed = 0
-    for test in tests:
-        try:
-            test()
-            print(f"ok   {test.__name__}")
-        except AssertionError as error:
-            failed += 1
-            print(f"FAIL {test.__name__}: {error}")
-    return 1 if failed else 0
+    return run_tests(globals())
 
 
 if __name__ == "__main__":

@@ -20,6 +20,7 @@ import sys
 import tempfile
 import time
 
+from testrun import run_tests
 from memo_sound import CCACHE, GAME, KIT, WORK, Run, write
 
 FLAGS = ["-c", "-O2", "-Iinc"]
@@ -361,19 +362,7 @@ def test_messages_are_plain_text():
 
 
 def main():
-    tests = [value for name, value in sorted(globals().items()) if name.startswith("test_")]
-    only = os.environ.get("MEMO_TEST")
-    failed = 0
-    for test in tests:
-        if only and only not in test.__name__:
-            continue
-        try:
-            test()
-            print(f"ok   {test.__name__}")
-        except AssertionError as error:
-            failed += 1
-            print(f"FAIL {test.__name__}: {error}")
-    return 1 if failed else 0
+    return run_tests(globals())
 
 
 if __name__ == "__main__":

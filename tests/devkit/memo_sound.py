@@ -12,6 +12,8 @@ import subprocess
 import sys
 import time
 
+from testrun import run_tests
+
 KIT, CCACHE, WORK = (pathlib.Path(arg).resolve() for arg in sys.argv[1:4])
 FLAGS = ["-c", "-O2"]
 GAME = '#include "level.h"\nint bonus(void) { return BONUS; }\n'
@@ -316,16 +318,7 @@ def main():
                 run_case(*case)
                 print(f"ok   {case[0]}")
         return 0
-    tests = [value for name, value in sorted(globals().items()) if name.startswith("test_")]
-    failed = 0
-    for test in tests:
-        try:
-            test()
-            print(f"ok   {test.__name__}")
-        except AssertionError as error:
-            failed += 1
-            print(f"FAIL {test.__name__}: {error}")
-    return 1 if failed else 0
+    return run_tests(globals())
 
 
 if __name__ == "__main__":
