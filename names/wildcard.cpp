@@ -1,16 +1,8 @@
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
-
-#ifndef _WIN32
-#include <dirent.h>
-#include <sys/stat.h>
-#endif
 
 #include "wildcard.h"
+#include "wildcard_folder.h"
 #include "winname.h"
-
-namespace fs = std::filesystem;
 
 namespace tools {
 
@@ -23,50 +15,6 @@ std::size_t lastseparator(std::string_view path)
         if (path[at - 1] == '/' || path[at - 1] == '\\')
             return at - 1;
     return std::string_view::npos;
-}
-
-// The names in `folder` ("" for the current one, else ending in a slash)
-// that `namepattern` matches and `kinds` allows, in the folder's order. The
-// entry's own type costs no stat; only a link is followed.
-std::vector<std::string> matching(const std::string& folder, std::string_view namepattern,
-                                  entries kinds)
-{
-    std::vector<std::string> names;
-#ifdef _WIN32
-    std::error_code code;
-    fs::directory_iterator entry(folder.empty() ? fs::path(".") : fs::path(folder), code);
-    for (; !code && entry != fs::directory_iterator(); entry.increment(code)) {
-        std::string name = entry->path().filename().string();
-        std::error_code kind;
-        if (wildmatch(namepattern, name) &&
-            (entry->is_regular_file(kind) ||
-             (kinds == entries::filesandfolders && entry->is_directory(kind))))
-            names.push_back(std::move(name));
-    }
-#else
-    // readdir itself: std::filesystem would build and split a path for
-    // every entry, matched or not.
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir)
-        return names;
-    while (const dirent* entry = ::readdir(dir)) {
-        std::string_view name = entry->d_name;
-        if (name == "." || name == ".." || !wildmatch(namepattern, name))
-            continue;
-        bool file = entry->d_type == DT_REG, isfolder = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-            struct stat st;
-            if (::stat((folder + entry->d_name).c_str(), &st) == 0) {
-                file = S_ISREG(st.st_mode);
-                isfolder = S_ISDIR(st.st_mode);
-            }
-        }
-        if (file || (kinds == entries::filesandfolders && isfolder))
-            names.emplace_back(name);
-    }
-    ::closedir(dir);
-#endif
-    return names;
 }
 
 }  // namespace
@@ -142,7 +90,7 @@ std::vector<std::string> expandpattern(std::string_view pattern, entries kinds)
         // "LZ/" finds the folder lz, as a program path would.
         folder = existingspelling(folder);
     }
-    std::vector<std::string> names = matching(folder, lastcomponent(pattern), kinds);
+    std::vector<std::string> names = folderentries(folder, lastcomponent(pattern), kinds);
     // Pointers sorted, not the strings: tens of thousands of names are
     // moved about far less.
     std::vector<const std::string*> order(names.size());

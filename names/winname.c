@@ -1,25 +1,13 @@
+/* The Windows-name rule itself; what it asks of the system is in
+ * winname_posix.c and winname_windows.c. */
 #include "winname.h"
+#include "winname_platform.h"
 
 #include <dirent.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
-#include <time.h>
-#ifndef _WIN32
-#include <pthread.h>
-#endif
-
-#ifdef _WIN32
-#define lstat stat
-#endif
 
 #define LONGEST_NAME 255 /* no folder entry is longer */
-
-static int exists(const char *path)
-{
-    struct stat status;
-    return lstat(path, &status) == 0;
-}
 
 static char fold(char c)
 {
@@ -34,11 +22,8 @@ static int same_ignoring_case(const char *name, const char *part, size_t length)
     return name[length] == '\0';
 }
 
-/* Counts the names in `names` (NUL-separated, `size` bytes) equal to `part`
- * ignoring case, 2 at most, copying the first to `first` and the next to
- * `second`. */
-static int fitting(const char *names, size_t size, const char *part, size_t length, char *first,
-                   char *second)
+int winname_fitting(const char *names, size_t size, const char *part, size_t length, char *first,
+                    char *second)
 {
     int count = 0;
     for (const char *name = names; count < 2 && name < names + size; name += strlen(name) + 1)
@@ -47,9 +32,7 @@ static int fitting(const char *names, size_t size, const char *part, size_t leng
     return count;
 }
 
-/* A folder's names as one NUL-separated block (malloc'd); NULL when it
- * cannot be read. */
-static char *read_names(const char *path, size_t *size)
+char *winname_read_names(const char *path, size_t *size)
 {
     DIR *folder = opendir(path);
     if (!folder)
@@ -75,72 +58,6 @@ static char *read_names(const char *path, size_t *size)
     return names ? names : calloc(1, 1);
 }
 
-#ifndef _WIN32
-/* A compiler driver looks for a dozen files in each of a dozen folders of
- * its own, each a miss: their listings are kept, checked against the
- * folder's stamp before each use. A folder changed in the last seconds is
- * not kept (a stamp's clock ticks coarser than a build writes). */
-#define KEPT 32
-static struct listing {
-    char *path, *names;
-    size_t size;
-    dev_t device;
-    ino_t inode;
-    struct timespec stamp;
-} kept[KEPT];
-static unsigned next_kept;
-static pthread_mutex_t kept_lock = PTHREAD_MUTEX_INITIALIZER;
-
-static int lookup_kept(const char *path, const char *part, size_t length, char *first,
-                       char *second)
-{
-    struct stat status;
-    if (stat(path, &status) != 0)
-        return 0;
-    int count = -1;
-    pthread_mutex_lock(&kept_lock);
-    for (int i = 0; i < KEPT && count < 0; ++i) {
-        struct listing *it = &kept[i];
-        if (it->path && strcmp(it->path, path) == 0 && it->device == status.st_dev &&
-            it->inode == status.st_ino && it->stamp.tv_sec == status.st_mtim.tv_sec &&
-            it->stamp.tv_nsec == status.st_mtim.tv_nsec)
-            count = fitting(it->names, it->size, part, length, first, second);
-    }
-    pthread_mutex_unlock(&kept_lock);
-    if (count >= 0)
-        return count;
-    size_t size;
-    char *names = read_names(path, &size);
-    if (!names)
-        return 0;
-    count = fitting(names, size, part, length, first, second);
-    char *copy = status.st_mtim.tv_sec + 2 < time(NULL) ? strdup(path) : NULL;
-    if (!copy) {
-        free(names);
-        return count;
-    }
-    pthread_mutex_lock(&kept_lock);
-    struct listing *it = &kept[next_kept++ % KEPT];
-    free(it->path);
-    free(it->names);
-    *it = (struct listing){copy, names, size, status.st_dev, status.st_ino, status.st_mtim};
-    pthread_mutex_unlock(&kept_lock);
-    return count;
-}
-#else
-static int lookup_kept(const char *path, const char *part, size_t length, char *first,
-                       char *second)
-{
-    size_t size;
-    char *names = read_names(path, &size);
-    if (!names)
-        return 0;
-    int count = fitting(names, size, part, length, first, second);
-    free(names);
-    return count;
-}
-#endif
-
 /* Looks up `part` (`length` bytes) in the folder named by found[0, start)
  * ("" for the current one) and writes the name that fits over found[start];
  * a second name that fits goes to `second`. How many fit, 2 at most. */
@@ -151,7 +68,7 @@ static int lookup(char *found, size_t start, const char *part, size_t length, ch
     char first[LONGEST_NAME + 1];
     char kept_char = found[start];
     found[start] = '\0';
-    int count = lookup_kept(start ? found : ".", part, length, first, second);
+    int count = winname_folder_fits(start ? found : ".", part, length, first, second);
     found[start] = kept_char;
     if (count > 0)
         memcpy(found + start, first, length);
@@ -169,7 +86,7 @@ static size_t walk_start(char *found, size_t length)
         if (at == 0)
             return 1;
         found[at] = '\0';
-        int there = exists(found);
+        int there = winname_exists(found);
         found[at] = '/';
         if (there)
             return at + 1;
@@ -179,7 +96,7 @@ static size_t walk_start(char *found, size_t length)
 
 enum winname_found winname_find(const char *path, char *found, char *other, int new_file)
 {
-    if (exists(path))
+    if (winname_exists(path))
         return WINNAME_NONE;
     size_t length = strlen(path);
     int changed = 0;
@@ -187,7 +104,7 @@ enum winname_found winname_find(const char *path, char *found, char *other, int 
         found[i] = path[i] == '\\' ? '/' : path[i];
         changed |= path[i] == '\\';
     }
-    if (changed && exists(found))
+    if (changed && winname_exists(found))
         return WINNAME_ONE;
     for (size_t start = walk_start(found, length); start <= length;) {
         const char *slash = strchr(found + start, '/');
@@ -196,7 +113,7 @@ enum winname_found winname_find(const char *path, char *found, char *other, int 
         const char *part = path + start;
         int dots = (size == 1 && part[0] == '.') || (size == 2 && part[0] == '.' && part[1] == '.');
         found[stop] = '\0';
-        int there = size == 0 || dots || exists(found);
+        int there = size == 0 || dots || winname_exists(found);
         found[stop] = slash ? '/' : '\0';
         if (!there) {
             char second[LONGEST_NAME + 1];
