@@ -2,7 +2,7 @@
 // arguments, a NUL, then the ROM bytes. A fixed header always passes the
 // complement check, carries the boot logo, holds what was asked, and no
 // byte outside the logo and the header fields changes; a ROM too short for
-// a header is refused untouched.
+// a header is refused untouched, or with -p grown to it with 0xFF.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -19,7 +19,7 @@ bool changeable(std::size_t offset)
 {
     return (offset >= logooffset && offset < logooffset + logosize) || (offset >= titleoffset && offset < makeroffset + makersize) || offset == fixedoffset ||
            offset == unitoffset || offset == deviceoffset || offset == versionoffset ||
-           offset == checkoffset;
+           offset == checkoffset || offset == reservedoffset || offset == reservedoffset + 1;
 }
 
 void expectfield(const std::vector<unsigned char>& rom, std::size_t offset, std::size_t size,
@@ -73,17 +73,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<unsigned char> rom(data + (cut == std::string::npos ? size : cut + 1), data + size);
     std::vector<unsigned char> before = rom;
     error = fixheader(rom, want);
-    if (before.size() < headersize) {
+    if (before.size() < headersize && !want.pad) {
         check(!error.empty() && rom == before, "a short ROM accepted or changed");
         return 0;
     }
     check(error.empty(), "a full header refused");
-    check(rom.size() == before.size(), "the ROM changed size");
+    check(rom.size() == std::max(before.size(), headersize), "the ROM changed size");
+    check(paddedsize(before.size(), want.pad) >= rom.size(), "padding shorter than the header");
+    // A short ROM grown to the header is grown with 0xFF.
+    before.resize(rom.size(), padfill);
     unsigned sum = 0x19;
     for (std::size_t i = titleoffset; i <= checkoffset; ++i)
         sum += rom[i];
     check((sum & 0xFF) == 0, "complement check fails");
     check(rom[fixedoffset] == fixedvalue, "fixed byte not 0x96");
+    check(rom[reservedoffset] == 0 && rom[reservedoffset + 1] == 0, "reserved bytes not zero");
     check(modbuscrc(rom.data() + logooffset, logosize) == 0xCF56, "boot logo wrong");
     for (std::size_t i = 0; i < rom.size(); ++i)
         if (!changeable(i))

@@ -171,6 +171,12 @@ bool openfile::writeat(std::uint64_t offset, const unsigned char* data, std::siz
 
 bool openfile::append(unsigned char byte, std::uint64_t count, std::string& error)
 {
+    return appendthenwrite(byte, count, 0, nullptr, 0, error);
+}
+
+bool openfile::appendthenwrite(unsigned char byte, std::uint64_t count, std::uint64_t offset,
+                               const unsigned char* data, std::size_t size, std::string& error)
+{
     std::vector<unsigned char> block(static_cast<std::size_t>(std::min<std::uint64_t>(count, buffersize)),
                                      byte);
     sys::cutbackonsignal(fd, length);
@@ -183,6 +189,12 @@ bool openfile::append(unsigned char byte, std::uint64_t count, std::string& erro
             return false;
         }
         done += piece;
+    }
+    if (size > 0 && !sys::writeat(fd, offset, data, size)) {
+        sys::setlength(fd, length);
+        sys::forgetlength();
+        error = describe("cannot write", path);
+        return false;
     }
     sys::forgetlength();
     length += count;

@@ -71,6 +71,10 @@ public:
     // ended by SIGINT, SIGTERM or SIGHUP meanwhile, the file is cut back to
     // the length it had, so nothing half-appended stays.
     bool append(unsigned char byte, std::uint64_t count, std::string& error);
+    // The same, then writes `data` at `offset` (a header over the old bytes
+    // or the new ones): if that write fails, the file is cut back too.
+    bool appendthenwrite(unsigned char byte, std::uint64_t count, std::uint64_t offset,
+                         const unsigned char* data, std::size_t size, std::string& error);
 
 private:
     std::filesystem::path path;

@@ -1,5 +1,6 @@
-// gbafix FILE [-tTITLE] [-cCODE] [-mMAKER] [-vVERSION]: writes the boot
-// logo, sets the cartridge header fields and the complement check, in place.
+// gbafix FILE [-p] [-t[TITLE]] [-cCODE] [-mMAKER] [-rREVISION] [-vVERSION]:
+// writes the boot logo, sets the cartridge header fields and the complement
+// check, in place, padding the file first when asked.
 #include <algorithm>
 
 #include "fileio.h"
@@ -9,15 +10,17 @@
 namespace {
 
 const char usage[] =
-    "usage: gbafix FILE [-tTITLE] [-cCODE] [-mMAKER] [-vVERSION]\n"
+    "usage: gbafix FILE [-p] [-t[TITLE]] [-cCODE] [-mMAKER] [-rREVISION] [-vVERSION]\n"
     "Stamps the cartridge header of FILE in place: the boot logo, the fields\n"
     "below, 0x96 at 0xB2 and the complement check. Every other byte stays.\n"
-    "  -tTITLE    title, up to 12 characters (-t alone clears it)\n"
-    "  -cCODE     game code, 4 characters\n"
-    "  -mMAKER    maker code, 2 characters\n"
-    "  -vVERSION  software version, 0 to 255\n"
+    "  -p          pad FILE with 0xFF to the next power of two (at least 192 bytes)\n"
+    "  -tTITLE     title, cut at 12 characters (-t alone: FILE's name)\n"
+    "  -cCODE      game code, 4 characters\n"
+    "  -mMAKER     maker code, 2 characters\n"
+    "  -rREVISION  software version, modulo 256\n"
+    "  -vVERSION   software version, 0 to 255\n"
     "Options go before or after FILE; after FILE a value may also be the\n"
-    "next word (gbafix tvq.gba -t TITLE).\n";
+    "next word (gbafix tvq.gba -t TITLE). Unknown options are ignored.\n";
 
 int run(const std::vector<std::string>& args)
 {
@@ -29,18 +32,21 @@ int run(const std::vector<std::string>& args)
     std::string error = gbafix::parseargs(args, want);
     if (!error.empty())
         return tools::fail("gbafix", error);
+    for (const std::string& option : want.ignored)
+        tools::warn("gbafix", "unknown option ignored: " + option);
     // The header alone is read and written back, in one piece: the cost is
-    // the same whatever the size of the image.
+    // the same whatever the size of the image. Padding is only appended.
     tools::openfile rom;
     if (!rom.open(want.file, error))
         return tools::fail("gbafix", error);
-    tools::bytes header(std::min<std::uint64_t>(rom.size(), gbafix::headersize));
+    std::uint64_t size = rom.size(), padded = gbafix::paddedsize(size, want.pad);
+    tools::bytes header(std::min<std::uint64_t>(size, gbafix::headersize));
     if (!rom.readat(0, header.data(), header.size(), error))
         return tools::fail("gbafix", error);
     error = gbafix::fixheader(header, want);
     if (!error.empty())
         return tools::fail("gbafix", error + ": " + want.file);
-    if (!rom.writeat(0, header.data(), header.size(), error))
+    if (!rom.appendthenwrite(gbafix::padfill, padded - size, 0, header.data(), header.size(), error))
         return tools::fail("gbafix", error);
     return 0;
 }

@@ -27,11 +27,13 @@ bool printable(std::string_view text)
                        [](char c) { return c >= 0x20 && c <= 0x7E; });
 }
 
+// Codes keep their exact length: a short one is a typo, not a wish. A title
+// is cut at 12 characters, as the era's tool cut it.
 std::string parsetext(std::string_view option, std::string_view value, std::size_t min,
-                      std::size_t max, std::optional<std::string>& out)
+                      std::size_t max, bool cut, std::optional<std::string>& out)
 {
     std::string arg = std::string(option) + std::string(value);
-    if (value.size() > max || value.size() < min) {
+    if (!cut && (value.size() > max || value.size() < min)) {
         if (min == max)
             return std::string(option) + " needs exactly " + std::to_string(max) +
                    " characters: " + arg;
@@ -40,7 +42,7 @@ std::string parsetext(std::string_view option, std::string_view value, std::size
     }
     if (!printable(value))
         return std::string(option) + " takes printable ASCII only: " + arg;
-    out = std::string(value);
+    out = std::string(value.substr(0, max));
     return "";
 }
 
@@ -61,6 +63,38 @@ std::string parseversion(std::string_view value, std::optional<unsigned>& out)
     return "";
 }
 
+// -r of that era: any decimal number, kept modulo 256 (-r256 is 0).
+std::string parserevision(std::string_view value, std::optional<unsigned>& out)
+{
+    unsigned number = 0;
+    for (char c : value) {
+        if (c < '0' || c > '9')
+            return "revision must be a decimal number: -r" + std::string(value);
+        number = (number * 10 + static_cast<unsigned>(c - '0')) & 0xFF;
+    }
+    if (value.empty())
+        return "revision must be a decimal number: -r";
+    out = number;
+    return "";
+}
+
+// The file's name without its folder and extension: what -t alone puts in
+// the title ("gbarom\\game.gba" gives "game").
+std::string stem(std::string_view file)
+{
+    std::size_t slash = file.find_last_of("/\\:");
+    std::string_view name = slash == std::string_view::npos ? file : file.substr(slash + 1);
+    std::size_t dot = name.rfind('.');
+    if (dot != std::string_view::npos && dot > 0)
+        name = name.substr(0, dot);
+    return std::string(name.substr(0, titlesize));
+}
+
+bool takesvalue(std::string_view option)
+{
+    return option == "-t" || option == "-c" || option == "-m" || option == "-v" || option == "-r";
+}
+
 void put(std::vector<unsigned char>& rom, std::size_t offset, std::size_t size,
          const std::string& text)
 {
@@ -74,38 +108,62 @@ void put(std::vector<unsigned char>& rom, std::size_t offset, std::size_t size,
 std::string parseargs(const std::vector<std::string>& args, request& out)
 {
     out = request{};
-    bool havefile = false;
+    bool havefile = false, titlefromfile = false;
     for (std::size_t index = 0; index < args.size(); ++index) {
         const std::string& arg = args[index];
-        if (arg.size() >= 1 && arg[0] == '-') {
-            std::string_view option = std::string_view(arg).substr(0, 2);
-            std::string value = arg.substr(std::min<std::size_t>(2, arg.size()));
-            if (value.empty() && havefile && index + 1 < args.size() &&
-                !args[index + 1].empty() && args[index + 1][0] != '-' && option.size() == 2)
-                value = args[++index];
-            std::string error;
-            if (option == "-t")
-                error = parsetext(option, value, 0, titlesize, out.title);
-            else if (option == "-c")
-                error = parsetext(option, value, codesize, codesize, out.gamecode);
-            else if (option == "-m")
-                error = parsetext(option, value, makersize, makersize, out.maker);
-            else if (option == "-v")
-                error = parseversion(value, out.version);
-            else
-                error = "unknown option: " + arg;
-            if (!error.empty())
-                return error;
-        } else if (havefile) {
-            return "more than one file given: " + arg;
-        } else {
+        if (arg.empty() || arg[0] != '-') {
+            if (havefile)
+                return "more than one file given: " + arg;
             out.file = arg;
             havefile = true;
+            continue;
         }
+        if (arg == "-")
+            return "neither a file nor an option: -";
+        std::string_view option = std::string_view(arg).substr(0, 2);
+        std::string value = arg.substr(2);
+        if (option == "-p" && value.empty()) {
+            out.pad = true;
+            continue;
+        }
+        if (!takesvalue(option)) {
+            out.ignored.push_back(arg);
+            continue;
+        }
+        if (value.empty() && havefile && index + 1 < args.size() && !args[index + 1].empty() &&
+            args[index + 1][0] != '-')
+            value = args[++index];
+        std::string error;
+        if (option == "-t") {
+            titlefromfile = value.empty();
+            error = parsetext(option, value, 0, titlesize, true, out.title);
+        } else if (option == "-c") {
+            error = parsetext(option, value, codesize, codesize, false, out.gamecode);
+        } else if (option == "-m") {
+            error = parsetext(option, value, makersize, makersize, false, out.maker);
+        } else if (option == "-v") {
+            error = parseversion(value, out.version);
+        } else {
+            error = parserevision(value, out.version);
+        }
+        if (!error.empty())
+            return error;
     }
     if (!havefile)
-        return "no file given: usage: gbafix FILE [-tTITLE] [-cCODE] [-mMAKER] [-vVERSION]";
+        return "no file given: usage: gbafix FILE [-p] [-t[TITLE]] [-cCODE] [-mMAKER] [-rREVISION]";
+    if (titlefromfile)
+        out.title = stem(out.file);
     return "";
+}
+
+std::uint64_t paddedsize(std::uint64_t size, bool pad)
+{
+    if (!pad)
+        return size;
+    std::uint64_t wanted = std::max<std::uint64_t>(size, headersize), power = 1;
+    while (power < wanted && power <= (std::uint64_t{1} << 62))
+        power <<= 1;
+    return std::max(power, wanted);
 }
 
 unsigned char complement(const unsigned char* rom)
@@ -118,8 +176,10 @@ unsigned char complement(const unsigned char* rom)
 
 std::string fixheader(std::vector<unsigned char>& rom, const request& want)
 {
-    if (rom.size() < headersize)
+    if (rom.size() < headersize && !want.pad)
         return "file shorter than a cartridge header (192 bytes)";
+    if (rom.size() < headersize)
+        rom.resize(headersize, padfill);
     std::copy(bootlogo, bootlogo + logosize, rom.begin() + logooffset);
     if (want.title)
         put(rom, titleoffset, titlesize, *want.title);
@@ -133,6 +193,8 @@ std::string fixheader(std::vector<unsigned char>& rom, const request& want)
     if (want.version)
         rom[versionoffset] = static_cast<unsigned char>(*want.version);
     rom[checkoffset] = complement(rom.data());
+    rom[reservedoffset] = 0;
+    rom[reservedoffset + 1] = 0;
     return "";
 }
 

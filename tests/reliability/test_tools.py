@@ -100,7 +100,7 @@ class ToolTest(ToolCase):
                 self.assertEqual(fixed[0xB2], 0x96)
                 self.assertEqual((sum(fixed[0xA0:0xBE]) + 0x19) & 0xFF, 0)
                 self.assertEqual(fixed[0xC0:], rom[0xC0:])
-        for bad in ("-tTHIRTEEN_CHAR", "-cTOOLONG", "-v256", "-v-1", "-x"):
+        for bad in ("-cTOOLONG", "-v256", "-v-1", "-r-1", "-"):
             with self.subTest(option=bad):
                 before = harness.read(self.path("edge.gba"))
                 self.assertRefused(self.run_tool("gbafix", "edge.gba", bad), "gbafix", bad)

@@ -112,7 +112,9 @@ class Usage:
 
 class Gbafix(Usage, Scratch):
     TOOL = "gbafix"
-    OPTION_LIKE = [["-o"], ["in.bin", "-x"], ["-t"], ["--title=x", "in.bin"]]
+    # gbafix passes over an option it does not know, as the era's did, but
+    # never takes one for its file.
+    OPTION_LIKE = [["-o"], ["-x", "-y"], ["-t"], ["--title=x"], ["in.bin", "-"]]
 
     def rom(self, size=0x400):
         data = bytes(random.Random(size).randrange(256) for _ in range(size))
@@ -136,12 +138,13 @@ class Gbafix(Usage, Scratch):
                 self.assertEqual(after[0xAC:0xB0], code or before[0xAC:0xB0])
                 self.assertEqual(after[0xB0:0xB2], maker or before[0xB0:0xB2])
                 self.assertEqual(after[0xB2:0xB5], b"\x96\0\0")
+                self.assertEqual(after[0xBE:0xC0], b"\0\0")
                 self.assertEqual(after[0xBC], before[0xBC] if version is None else version)
                 self.assertEqual((sum(after[0xA0:0xBE]) + 0x19) % 256, 0)
                 self.assertEqual(modbus_crc(after[0x04:0xA0]), 0xCF56)
                 self.assertEqual(after[0x04:0x08], b"\x24\xff\xae\x51")
                 changed = {i for i in range(len(after)) if after[i] != before[i]}
-                self.assertTrue(changed <= set(range(0x04, 0xBE)), sorted(changed))
+                self.assertTrue(changed <= set(range(0x04, 0xC0)), sorted(changed))
                 self.assertOnlyFiles(self.dir, ["tvq.gba"])
 
     def test_options_before_after_and_apart_from_the_file(self):
@@ -166,8 +169,9 @@ class Gbafix(Usage, Scratch):
 
     def test_errors_leave_the_file_untouched(self):
         rows = [
-            ([], "-x"),
-            (["-tTITLE_TOO_LONG"], None),
+            ([], "-"),
+            (["-tTAB\tHERE"], None),
+            (["-r1x"], None),
             (["-cABC"], None),
             (["-mABC"], None),
             (["-v256"], None),
@@ -193,6 +197,76 @@ class Gbafix(Usage, Scratch):
         self.assertFails(result, "gbafix")
         self.assertIn("missing.gba", result.stderr)
         self.assertFails(run("gbafix"), "gbafix")
+        self.assertOnlyFiles(self.dir, ["short.gba"])
+
+
+class GbafixEra(Scratch):
+    """The options of the header tool that projects of that era call."""
+
+    def rom(self, size, name="game.gba"):
+        data = bytes(random.Random(size).randrange(256) for _ in range(size))
+        return write(self.path(name), data)
+
+    def test_pad_to_a_power_of_two_with_ff(self):
+        # (size before, size after): a power stays, a short file grows past the header.
+        for size, padded in [(1000, 1024), (1024, 1024), (1025, 2048), (100, 256), (192, 256)]:
+            with self.subTest(size=size):
+                rom = self.rom(size)
+                before = read(rom)
+                result = run("gbafix", rom, "-p", "-r1")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                after = read(rom)
+                self.assertEqual(len(after), padded)
+                self.assertEqual(after[max(size, 0xC0):], b"\xff" * (padded - max(size, 0xC0)))
+                self.assertEqual(after[0xC0:size], before[0xC0:size])
+                self.assertEqual(after[0:4], before[0:4])
+                self.assertEqual(after[0xBC], 1)
+                self.assertEqual(modbus_crc(after[0x04:0xA0]), 0xCF56)
+                self.assertEqual((sum(after[0xA0:0xBE]) + 0x19) % 256, 0)
+                self.assertOnlyFiles(self.dir, ["game.gba"])
+
+    def test_revision_title_and_codes_as_the_era_wrote_them(self):
+        rows = [
+            (["-r300"], 0xBC, bytes([44])),
+            (["-r256", "-tMyGame"], 0xA0, b"MyGame" + bytes(6)),
+            (["-tA_TITLE_OF_MORE_THAN_12", "-cAGBE", "-m01"], 0xA0, b"A_TITLE_OF_MAGBE01"),
+            (["-t"], 0xA0, b"game" + bytes(8)),
+        ]
+        for options, offset, expected in rows:
+            with self.subTest(options=options):
+                rom = self.rom(0x400)
+                result = run("gbafix", *options, rom)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                after = read(rom)
+                self.assertEqual(after[offset:offset + len(expected)], expected)
+                self.assertEqual(len(after), 0x400)
+                self.assertEqual((sum(after[0xA0:0xBE]) + 0x19) % 256, 0)
+
+    def test_unknown_option_is_warned_about_and_the_file_still_fixed(self):
+        for options in (["-z"], ["-x1", "-tOK"], ["--title=x", "-d0"]):
+            with self.subTest(options=options):
+                rom = self.rom(0x300)
+                before = read(rom)
+                result = run("gbafix", rom, *options)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                for option in options:
+                    if not option.startswith("-t"):
+                        self.assertIn("gbafix: warning: unknown option ignored: " + option,
+                                      result.stderr)
+                after = read(rom)
+                self.assertNotEqual(after, before)
+                self.assertEqual(modbus_crc(after[0x04:0xA0]), 0xCF56)
+                self.assertEqual((sum(after[0xA0:0xBE]) + 0x19) % 256, 0)
+                self.assertEqual(after[0xC0:], before[0xC0:])
+                self.assertOnlyFiles(self.dir, ["game.gba"])
+
+    def test_pad_of_a_missing_or_short_file_without_p(self):
+        short = write(self.path("short.gba"), bytes(range(0x80)))
+        result = run("gbafix", short, "-r1")
+        self.assertFails(result, "gbafix")
+        self.assertEqual(read(short), bytes(range(0x80)))
+        result = run("gbafix", self.path("missing.gba"), "-p")
+        self.assertFails(result, "gbafix")
         self.assertOnlyFiles(self.dir, ["short.gba"])
 
 
@@ -572,9 +646,10 @@ class Gbalz(Usage, Scratch):
 
 
 if __name__ == "__main__":
-    cases = {"gbafix": Gbafix, "gbfs": Gbfs, "padbin": Padbin, "gbalz": Gbalz}
+    cases = {"gbafix": [Gbafix, GbafixEra], "gbfs": [Gbfs], "padbin": [Padbin], "gbalz": [Gbalz]}
     if len(sys.argv) != 2 or sys.argv[1] not in cases:
         sys.exit("usage: cli_test.py " + "|".join(cases))
-    suite = unittest.defaultTestLoader.loadTestsFromTestCase(cases[sys.argv[1]])
+    suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(case)
+                               for case in cases[sys.argv[1]])
     outcome = unittest.TextTestRunner(verbosity=2).run(suite)
     sys.exit(0 if outcome.wasSuccessful() and not outcome.skipped else 1)

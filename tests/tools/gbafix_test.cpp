@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <optional>
 
 #include "gbafix_core.h"
 
@@ -64,14 +65,15 @@ TEST(GbafixHeader, SetsFieldsAndTheCheckForATableOfInputs)
     const row rows[] = {
         {{"rom", "-tTVQ_Advance", "-cTVQA", "-v1"}, "TVQ_Advance", "TVQA", "", 1},
         {{"rom", "-tABCDEFGHIJKL", "-cZZZZ", "-m01", "-v255"}, "ABCDEFGHIJKL", "ZZZZ", "01", 255},
-        {{"-v0", "-t", "rom", "-mAB"}, "", "", "AB", 0},
+        // -t alone: the file's name without its extension.
+        {{"-v0", "-t", "rom", "-mAB"}, "rom", "", "AB", 0},
         {{"rom"}, "", "", "", -1},
         {{"rom", "-tX", "-tLAST", "-v007"}, "LAST", "", "", 7},
         // After the file, a bare option may take the next word.
         {{"rom", "-t", "TVQ_Advance", "-c", "TVQA", "-v", "1"}, "TVQ_Advance", "TVQA", "", 1},
         {{"rom", "-m", "01", "-tGLUED"}, "GLUED", "", "01", -1},
         {{"-tFIRST", "-cABCD", "rom", "-v", "9"}, "FIRST", "ABCD", "", 9},
-        {{"rom", "-t", "-v2"}, "", "", "", 2},
+        {{"rom", "-t", "-v2"}, "rom", "", "", 2},
     };
     for (const row& item : rows) {
         SCOPED_TRACE(item.args.back());
@@ -96,8 +98,11 @@ TEST(GbafixHeader, SetsFieldsAndTheCheckForATableOfInputs)
         EXPECT_EQ(rom[0xBC], item.version < 0 ? before[0xBC] : item.version);
         EXPECT_EQ(headersum(rom), 0u);
         expectlogo(rom);
-        // Entry branch, reserved bytes and the rest: untouched.
-        for (std::size_t offset : {0x00, 0x03, 0xB5, 0xBB, 0xBE, 0xBF, 0xC0, 0x1FF})
+        // The reserved bytes after the check are zero, as the header says.
+        EXPECT_EQ(rom[0xBE], 0);
+        EXPECT_EQ(rom[0xBF], 0);
+        // Entry branch, the reserved bytes before the version and the rest: untouched.
+        for (std::size_t offset : {0x00, 0x03, 0xB5, 0xBB, 0xC0, 0x1FF})
             EXPECT_EQ(rom[offset], before[offset]) << offset;
     }
 }
@@ -130,9 +135,7 @@ TEST(GbafixArgs, RejectsBadArguments)
         {},
         {"-tTITLE"},
         {"rom", "other"},
-        {"rom", "-x"},
         {"rom", "-"},
-        {"rom", "-tTHIRTEEN_CHRS"},
         {"rom", "-cABC"},
         {"rom", "-cABCDE"},
         {"rom", "-c"},
@@ -141,6 +144,10 @@ TEST(GbafixArgs, RejectsBadArguments)
         {"rom", "-v"},
         {"rom", "-v256"},
         {"rom", "-v-1"},
+        {"rom", "-r"},
+        {"rom", "-r-1"},
+        {"rom", "-r1x"},
+        {"rom", "-r", "x"},
         {"rom", "-v1x"},
         {"rom", "-v99999999999999999999"},
         {"rom", "-tTAB\tHERE"},
@@ -156,4 +163,75 @@ TEST(GbafixArgs, RejectsBadArguments)
         std::string error = gbafix::parseargs(args, want);
         EXPECT_NE(error, "") << (args.empty() ? "(none)" : args.back());
     }
+}
+
+TEST(GbafixEra, OptionsOfTheEraTool)
+{
+    struct row {
+        std::vector<std::string> args;
+        std::optional<std::string> title;
+        int version;  // -1: not given
+        bool pad;
+        std::vector<std::string> ignored;
+    };
+    const row rows[] = {
+        {{"game.gba", "-p", "-r1"}, std::nullopt, 1, true, {}},
+        {{"-p", "-tTHIRTEEN_CHRS", "game.gba"}, "THIRTEEN_CHR", -1, true, {}},
+        {{"game.gba", "-r256"}, std::nullopt, 0, false, {}},
+        {{"game.gba", "-r300"}, std::nullopt, 44, false, {}},
+        {{"game.gba", "-r99999999999999999999999"}, std::nullopt, 255, false, {}},
+        {{"game.gba", "-r", "7"}, std::nullopt, 7, false, {}},
+        {{"game.gba", "-v3", "-r4"}, std::nullopt, 4, false, {}},
+        {{"game.gba", "-t"}, "game", -1, false, {}},
+        {{"-t", "gbarom\\Flappy.Bird.gba"}, "Flappy.Bird", -1, false, {}},
+        {{"-t", "out/a_very_long_name.gba"}, "a_very_long_", -1, false, {}},
+        {{"-t", "noext"}, "noext", -1, false, {}},
+        {{"-tX", "-t", ".hidden"}, ".hidden", -1, false, {}},
+        {{"-t", "-tLAST", "game.gba"}, "LAST", -1, false, {}},
+        // What it does not know is passed over, never taken for the file.
+        {{"-z", "game.gba", "--title=x", "-pad"}, std::nullopt, -1, false, {"-z", "--title=x", "-pad"}},
+    };
+    for (const row& item : rows) {
+        SCOPED_TRACE(item.args.front() + " " + item.args.back());
+        gbafix::request want = parsed(item.args);
+        EXPECT_NE(want.file.find_first_not_of("-"), std::string::npos);
+        EXPECT_EQ(want.title, item.title);
+        if (item.version < 0)
+            EXPECT_FALSE(want.version);
+        else
+            EXPECT_EQ(want.version, static_cast<unsigned>(item.version));
+        EXPECT_EQ(want.pad, item.pad);
+        EXPECT_EQ(want.ignored, item.ignored);
+    }
+}
+
+TEST(GbafixEra, PadsToTheNextPowerOfTwoNeverUnderTheHeader)
+{
+    const std::pair<std::uint64_t, std::uint64_t> rows[] = {
+        {0, 256},         {1, 256},         {191, 256},         {192, 256},
+        {256, 256},       {257, 512},       {1000, 1024},       {1024, 1024},
+        {0x8001, 0x10000}, {(1u << 20) - 1, 1u << 20}, {32u << 20, 32u << 20},
+    };
+    for (const auto& [size, padded] : rows) {
+        EXPECT_EQ(gbafix::paddedsize(size, true), padded) << size;
+        EXPECT_EQ(gbafix::paddedsize(size, false), size) << size;
+    }
+}
+
+TEST(GbafixEra, AShortFileIsFilledUpToTheHeaderWithPadding)
+{
+    std::vector<unsigned char> rom(0xB8, 0x11);
+    gbafix::request want = parsed({"rom", "-p", "-tSHORT"});
+    ASSERT_EQ(gbafix::fixheader(rom, want), "");
+    ASSERT_EQ(rom.size(), 0xC0u);
+    EXPECT_EQ(std::string(rom.begin() + 0xA0, rom.begin() + 0xAC), std::string("SHORT\0\0\0\0\0\0\0", 12));
+    EXPECT_EQ(rom[0x00], 0x11);
+    EXPECT_EQ(rom[0xB7], 0x11);  // the last byte of the file is kept
+    EXPECT_EQ(rom[0xB8], 0xFF);  // the pad shows through where no field is written
+    EXPECT_EQ(rom[0xBB], 0xFF);
+    EXPECT_EQ(rom[0xBE], 0);
+    EXPECT_EQ(rom[0xBF], 0);
+    EXPECT_EQ(rom[0xB2], 0x96);
+    EXPECT_EQ(headersum(rom), 0u);
+    expectlogo(rom);
 }
