@@ -204,6 +204,30 @@ int linker_options(char **args, const char *kit, int argc, char **argv)
     return n;
 }
 
+// An as option that names the CPU or architecture: -mcpu=, -march=, or one of
+// the older spellings as still takes (-marm7tdmi, -marmv4t, -mstrongarm, ...).
+static int names_cpu(const char *option)
+{
+    if (starts_with(option, "-mcpu=") || starts_with(option, "-march="))
+        return 1;
+    if (starts_with(option, "-marm"))
+        return (option[5] >= '0' && option[5] <= '9') || option[5] == 'v';
+    return starts_with(option, "-mstrongarm") || starts_with(option, "-mxscale");
+}
+
+int assembler_options(char **args, int argc, char **argv)
+{
+    // The old kit's as was built for the ARM7TDMI; Debian's defaults to a CPU
+    // with Thumb-2, where `ldr r1, =0x5000000` in Thumb code becomes a mov.w
+    // the console cannot run. gcc always names an architecture, and a .cpu or
+    // .arch directive in the source overrides the option.
+    for (int i = 1; i < argc; ++i)
+        if (names_cpu(argv[i]))
+            return 0;
+    args[0] = "-mcpu=arm7tdmi";
+    return 1;
+}
+
 int linker_trailer(char **args, const char *kit, int argc, char **argv)
 {
     if (ld_script(argc, argv) != 1 || not_a_program(argc, argv))

@@ -37,4 +37,8 @@ int compiler_trailer(char **args, const char *kit, int argc, char **argv);
 int linker_options(char **args, const char *kit, int argc, char **argv);
 int linker_trailer(char **args, const char *kit, int argc, char **argv);
 
+// What goes before the project's options on an as line (at most 1): the
+// ARM7TDMI, unless the line names a CPU or architecture. The count.
+int assembler_options(char **args, int argc, char **argv);
+
 #endif

@@ -116,6 +116,37 @@ elseif(CASE STREQUAL "interwork_as" OR CASE STREQUAL "interwork_gcc")
   if(NOT ours STREQUAL theirs)
     fail("our as changed an object whose labels are typed (typed.o, typed-debian.o)")
   endif()
+elseif(CASE STREQUAL "thumb_literal")
+  # A Thumb game in assembly built by its own lines: as run directly, and gcc
+  # assembling it (alone and with -Wa, options). Each must hold no 32-bit
+  # Thumb instruction and boot.
+  devkit_run(${FOLDER} ${KIT}/bin/as -mthumb-interwork crt0.s -o crt0.o)
+  # object | the line that makes it
+  set(ways
+    "as.o|${KIT}/bin/as thumbgame.s -o as.o"
+    "as_interwork.o|${KIT}/bin/as -mthumb-interwork thumbgame.s -o as_interwork.o"
+    "gcc.o|${gcc} -c thumbgame.s -o gcc.o"
+    "gcc_wa.o|${gcc} -c -mthumb-interwork -Wa,-mthumb-interwork thumbgame.s -o gcc_wa.o")
+  foreach(way ${ways})
+    string(REPLACE "|" ";" fields "${way}")
+    list(GET fields 0 object)
+    list(GET fields 1 line)
+    string(REPLACE " " ";" line "${line}")
+    devkit_run(${FOLDER} ${line})
+    devkit_run(${FOLDER} ${KIT}/bin/objdump -d ${object})
+    if(devkit_output MATCHES "\\.w\t|\tmovw|\tmovt")
+      fail("${object} holds Thumb-2 instructions:\n${devkit_output}")
+    endif()
+    string(REPLACE ".o" ".elf" elf ${object})
+    devkit_run(${FOLDER} ${KIT}/bin/ld -T lnkscript -o ${elf} crt0.o ${object})
+    boot(${elf})
+  endforeach()
+  # A project that names its architecture gets it: Thumb-2 where it asks.
+  devkit_run(${FOLDER} ${KIT}/bin/as -march=armv6t2 thumbgame.s -o v6t2.o)
+  devkit_run(${FOLDER} ${KIT}/bin/objdump -d v6t2.o)
+  if(NOT devkit_output MATCHES "mov\\.w")
+    fail("as -march=armv6t2 did not assemble for that architecture:\n${devkit_output}")
+  endif()
 elseif(CASE STREQUAL "nostartfiles" OR CASE STREQUAL "nostdlib")
   # The kit's start-up object named by the project, no script.
   compile(layout.c)
