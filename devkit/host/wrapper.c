@@ -22,6 +22,7 @@
 #include "armlabels.h"
 #include "cache_folder.h"
 #include "memo.h"
+#include "make.h"
 #include "names_env.h"
 #include "options.h"
 
@@ -350,7 +351,7 @@ int main(int argc, char **argv)
 
     char *target = lookup(kit, tool);
     if (strcmp(tool, "make") == 0)
-        return names_run_make(kit, target, argv);
+        return make_run(kit, self, target, argv);
     if (!runnable(target))
         missing();
     names_preload(kit);
