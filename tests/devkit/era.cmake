@@ -147,6 +147,28 @@ elseif(CASE STREQUAL "thumb_literal")
   if(NOT devkit_output MATCHES "mov\\.w")
     fail("as -march=armv6t2 did not assemble for that architecture:\n${devkit_output}")
   endif()
+elseif(CASE STREQUAL "old_crt0")
+  # The project's own start-up code of that era, -nostartfiles and no script:
+  # drive C's layout gives it every symbol it takes from the old script.
+  devkit_run(${FOLDER} ${KIT}/bin/as -mthumb-interwork oldcrt0.s -o oldcrt0.o)
+  compile(oldcrt.c)
+  devkit_run(${FOLDER} ${gcc} -marm -mthumb-interwork -nostartfiles -o main.elf oldcrt0.o oldcrt.o)
+  boot()
+elseif(CASE STREQUAL "crtbegin_old_folders")
+  # A makefile that links crtbegin.o and crtend.o from the old compiler's
+  # folders, with its own start-up code and a script that places what they
+  # bring, as the scripts of such makefiles did.
+  file(READ ${FOLDER}/lnkscript script)
+  string(REPLACE "*(.glue_7t) *(.glue_7)" "*(.glue_7t) *(.glue_7) KEEP(*(.init)) KEEP(*(.fini)) KEEP(*(.eh_frame))"
+    script "${script}")
+  file(WRITE ${FOLDER}/lnkscript "${script}")
+  devkit_run(${FOLDER} ${KIT}/bin/as crt0.s -o crt0.o)
+  compile(divide.c)
+  foreach(folder ${old_libgcc} ${KIT}/lib/gcc-lib/arm-agb-elf/3.0.2)
+    devkit_run(${FOLDER} ${KIT}/bin/ld -T lnkscript -o main.elf crt0.o ${folder}/crtbegin.o divide.o
+      ${folder}/crtend.o -L${folder} -L${old_libc} -lgcc -lc)
+    boot()
+  endforeach()
 elseif(CASE STREQUAL "nostartfiles" OR CASE STREQUAL "nostdlib")
   # The kit's start-up object named by the project, no script.
   compile(layout.c)

@@ -21,6 +21,9 @@ __sp_svc = 0x03007FE0;
 __sp_irq = 0x03007FA0;
 __sp_usr = 0x03007F00;
 __stack_room = 0x400;
+/* What the BIOS calls on an interrupt, and the offsets by which start-up code
+   of that era reached the stack and that vector from IWRAM's start. */
+__intr_vector_buf = 0x03007FFC;
 
 __text_start = DEFINED(__gba_multiboot) ? 0x02000000 : 0x08000000;
 
@@ -125,6 +128,8 @@ SECTIONS {
     MAX(SIZEOF(.iwram2), MAX(SIZEOF(.iwram3), MAX(SIZEOF(.iwram4), MAX(SIZEOF(.iwram5),
     MAX(SIZEOF(.iwram6), MAX(SIZEOF(.iwram7), MAX(SIZEOF(.iwram8), SIZEOF(.iwram9))))))))));
   __iheap_start = __iwram_overlay_end;
+  __sp_usr_offset = __sp_usr - __iwram_start;
+  __intr_vect_offset = __intr_vector_buf - __sp_usr;
 
   . = DEFINED(__gba_multiboot) ? __ewram_lma : 0x02000000;
   .ewram . : AT(__ewram_lma) {
