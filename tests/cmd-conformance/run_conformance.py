@@ -7,6 +7,7 @@ Usage:
   run_conformance.py --cmd ... --list                        the sections, numbered
   run_conformance.py --cmd ... --only NAME [--only NAME]     run only these sections (scores, no verdict)
   run_conformance.py --cmd ... --keep DIR --diff NAME        leave the section's batch file and folder in DIR
+  run_conformance.py --cmd /usr/bin/wine                     the same with Wine's cmd, for comparison
 
 NAME is a section's number (from --list) or a part of its title, any case
 ("for", "'set'", "if/else", 23). In --diff, "  " is a matched line, "- " an
@@ -215,7 +216,12 @@ def run(section, interpreter, seconds, keep=None):
         batch = os.path.join(root, "section.cmd")
         with open(batch, "w", encoding="latin-1", newline="") as f:
             f.write("".join(line + "\r\n" for line in section.batch))
-        shown = subprocess.run([interpreter, "/c", "cd"], cwd=folder, env=env,
+        start, script = [interpreter], [batch]
+        if os.path.basename(interpreter) == "wine":
+            # Wine's cmd as the reference, a black box: the batch by its Z: path.
+            start, script = [interpreter, "cmd"], ["/c", "Z:" + batch.replace("/", "\\")]
+            env["WINEDEBUG"] = "-all"
+        shown = subprocess.run(start + ["/c", "cd"], cwd=folder, env=env,
                                stdin=subprocess.DEVNULL, capture_output=True,
                                timeout=seconds, start_new_session=True)
         pwd = shown.stdout.decode("latin-1").strip("\r\n").split("\n")[0].rstrip("\r")
@@ -225,7 +231,7 @@ def run(section, interpreter, seconds, keep=None):
         out_path, err_path = os.path.join(root, "stdout"), os.path.join(root, "stderr")
         timed_out = False
         with open(out_path, "wb") as out, open(err_path, "wb") as err:
-            process = subprocess.Popen([interpreter, batch], cwd=folder, env=env,
+            process = subprocess.Popen(start + script, cwd=folder, env=env,
                                        stdin=subprocess.DEVNULL, stdout=out, stderr=err,
                                        start_new_session=True, preexec_fn=limited)
             try:
