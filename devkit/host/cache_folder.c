@@ -107,21 +107,6 @@ static int step(int parent, const char *name, struct stat *status)
     return fd;
 }
 
-int own_subfolder(int parent, const char *name)
-{
-    struct stat status;
-    int fd = step(parent, name, &status);
-    if (fd >= 0 && !own(&status)) {
-        // One of ours that a loose umask left open to the group: closed.
-        if (status.st_uid == geteuid() && S_ISDIR(status.st_mode) &&
-            fchmod(fd, status.st_mode & 07755) == 0)
-            return fd;
-        close(fd);
-        fd = -1;
-    }
-    return fd;
-}
-
 int cache_folder(char path[PATH_MAX], const char **why)
 {
     char real[PATH_MAX], walk[PATH_MAX];

@@ -1,4 +1,4 @@
-// Where ccache and the compile memo keep their files, and whether that folder
+// Where ccache keeps its files, and whether that folder
 // can be trusted: a folder another user can write to lets them choose the
 // objects that land in a cartridge.
 #ifndef VORNAKIT_CACHE_FOLDER_H
@@ -11,10 +11,5 @@
 // /tmp), and every link on the way belongs to us or to root.
 // Its descriptor, with its path in `path`; else -1 with what is wrong in `why`.
 int cache_folder(char path[PATH_MAX], const char **why);
-
-// Opens `name` inside the open folder `parent` as a folder of our own that no
-// one else can write to, making it when missing; never through a link.
-// The folder's descriptor, or -1.
-int own_subfolder(int parent, const char *name);
 
 #endif

@@ -3,25 +3,25 @@
 // full path our build found (lib/toolchain), never through PATH or a shell:
 // a project folder on PATH must not be able to stand in for the compiler.
 // gcc and g++ add the GBA's CPU, our specs file and include folder, and go
-// through our compile memo and ccache for compiles (VORNAKIT_CCACHE=0: off).
+// through ccache for compiles (VORNAKIT_CCACHE=0: off), with the checks of
+// compile_cache.c around it.
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "armlabels.h"
 #include "cache_folder.h"
-#include "memo.h"
+#include "compile_cache.h"
 #include "make.h"
 #include "names_env.h"
 #include "options.h"
@@ -138,57 +138,6 @@ static int plain_messages(int argc, char **argv)
     return 1;
 }
 
-// Copies the compiler's messages to our stderr as they come, until the
-// compiler has ended (its status in *status) and nothing more is ready:
-// a process it left behind may hold the pipe open for as long as it lives.
-// How many bytes.
-static size_t relay(int from, pid_t child, int *status)
-{
-    char buffer[4096];
-    size_t total = 0, after = 0;
-    int watch = (int)syscall(SYS_pidfd_open, child, 0), open_pipe = 1, ended = 0;
-    fcntl(from, F_SETFL, fcntl(from, F_GETFL) | O_NONBLOCK);
-    // What is ready when the compiler ends is its own; a bound on it keeps
-    // a chatty leftover from holding us.
-    while (open_pipe && after < (1u << 20)) {
-        struct pollfd fds[2] = {{.fd = from, .events = POLLIN}, {.fd = ended ? -1 : watch, .events = POLLIN}};
-        // Without a process descriptor (an older kernel), a look every 20 ms.
-        int ready = poll(fds, 2, ended ? 0 : watch < 0 ? 20 : -1);
-        if (ready < 0 && errno != EINTR)
-            break;
-        if (!ended && (watch < 0 || (ready > 0 && fds[1].revents))) {
-            pid_t done = waitpid(child, status, watch < 0 ? WNOHANG : 0);
-            ended = done == child || (done < 0 && errno == ECHILD);
-        }
-        if (ready <= 0 || !fds[0].revents) {
-            if (ended && ready >= 0)
-                break;
-            continue;
-        }
-        ssize_t got = read(from, buffer, sizeof buffer);
-        if (got == 0)
-            open_pipe = 0;
-        if (got <= 0)
-            continue;
-        total += (size_t)got;
-        if (ended)
-            after += (size_t)got;
-        for (ssize_t done = 0; done < got;) {
-            ssize_t put = write(2, buffer + done, (size_t)(got - done));
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put <= 0)
-                break; // nobody reads our stderr: the compile goes on
-            done += put;
-        }
-    }
-    while (!ended && waitpid(child, status, 0) < 0 && errno == EINTR) {
-    }
-    if (watch >= 0)
-        close(watch);
-    return total;
-}
-
 static volatile sig_atomic_t ending;
 static void remember(int signal) { ending = signal; }
 
@@ -212,49 +161,65 @@ static char *temporary(const char *kind)
     return path;
 }
 
-// Runs the compile (through ccache when it is there) with its dependency
-// list, and the assembler's, in temporaries of our own, waits for the
-// compiler, removes the temporaries, and ends as the compile ended. A signal
-// that ends the build reaches the compile too (same process group); ours
-// waits for it. With a memo, the compiler's messages come through a pipe: a
-// compile that succeeded is kept in the memo when it printed nothing.
-static int run_depend_mode(char **args, int n, int cached, struct memo *memo)
+// Runs `args` (stderr into `messages`, emptied first) and waits for it.
+static int run_once(char **args, int messages, int *status)
 {
-    char *deps = temporary("deps"), *as_deps = memo ? temporary("as") : NULL;
-    if (!deps || (memo && !as_deps)) {
-        if (deps)
-            unlink(deps);
-        free(deps);
-        return -1; // no temporary: run without depend mode
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (messages >= 0) {
+        ftruncate(messages, 0);
+        lseek(messages, 0, SEEK_SET);
+        posix_spawn_file_actions_adddup2(&actions, messages, 2);
     }
+    pid_t child;
+    int spawned = posix_spawn(&child, args[0], &actions, NULL, args, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned == 0)
+        while (waitpid(child, status, 0) < 0 && errno == EINTR) {
+        }
+    return spawned;
+}
+
+// What the last run said, to our stderr.
+static void say(int messages)
+{
+    char buffer[4096];
+    ssize_t got;
+    if (messages < 0 || lseek(messages, 0, SEEK_SET) != 0)
+        return;
+    while ((got = read(messages, buffer, sizeof buffer)) > 0)
+        for (ssize_t done = 0; done < got;) {
+            ssize_t put = write(2, buffer + done, (size_t)(got - done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+                return; // nobody reads our stderr
+            done += put;
+        }
+}
+
+// Runs the compile through ccache (args[0]) in its depend mode, the
+// dependency list in a temporary of our own, and judges the answer: a
+// compile in which something it read changed, or whose answer a header
+// that appeared since may have changed, runs again and is stored over
+// (CCACHE_RECACHE); one ccache cannot answer soundly runs again without it.
+// Only the last run's messages show. A signal that ends the build reaches
+// the compile too (same process group); ours waits for it. -1: no
+// temporary could be made (the caller runs the compiler alone).
+static int run_cached(char **args, int n, const char *kit)
+{
+    char *deps = temporary("deps");
+    if (!deps)
+        return -1;
     args[n++] = "-MD";
     args[n++] = "-MF";
     args[n++] = deps;
-    if (memo) {
-        snprintf(memo->as_deps, sizeof memo->as_deps, "%s", as_deps);
-        if (asprintf(&args[n++], "-Wa,--MD,%s", as_deps) < 0)
-            fail("out of memory");
-    }
     args[n] = NULL;
     if (setenv("CCACHE_DEPEND", "1", 1) != 0)
         fail("out of memory");
-    // The assembler's list changes nothing in the object: ccache leaves it
-    // out of its key.
-    const char *ignored = getenv("CCACHE_IGNOREOPTIONS");
-    char *ignore;
-    if (asprintf(&ignore, "%s%s-Wa,--MD,*", ignored ? ignored : "", ignored && ignored[0] ? " " : "") < 0 ||
-        setenv("CCACHE_IGNOREOPTIONS", ignore, 1) != 0)
-        fail("out of memory");
-    free(ignore);
-
-    int messages[2] = {-1, -1};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (memo && pipe2(messages, O_CLOEXEC) == 0) {
-        posix_spawn_file_actions_adddup2(&actions, messages[1], 2);
-    } else {
-        memo = NULL;
-    }
+    // In a file, not a pipe: a process the compiler leaves running cannot
+    // hold us, and a compile run again does not say its messages twice.
+    int messages = memfd_create("gcc-messages", MFD_CLOEXEC);
 
     // Caught, not ignored: the child gets the default action back at exec.
     static const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
@@ -266,38 +231,34 @@ static int run_depend_mode(char **args, int n, int cached, struct memo *memo)
         if (old[i].sa_handler != SIG_IGN)
             sigaction(signals[i], &catch, NULL);
     }
-    pid_t child;
-    int status = 0;
-    size_t said = 0;
-    if (memo)
-        memo_start(memo);
-    int spawned = posix_spawn(&child, args[0], &actions, NULL, args, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (memo) {
-        close(messages[1]);
-        if (spawned == 0)
-            said = relay(messages[0], child, &status);
-        close(messages[0]);
-    } else if (spawned == 0) {
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    int status = 0, spawned = 0;
+    char **run = args;
+    for (int round = 0;; ++round) {
+        struct timespec started;
+        clock_gettime(CLOCK_REALTIME_COARSE, &started);
+        spawned = run_once(run, messages, &status);
+        if (spawned != 0 || ending || run != args || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            break;
+        enum cache_verdict verdict = cache_judge(args + 1, deps, &started, kit);
+        if (verdict == CACHE_HOLDS)
+            break;
+        // Files that keep changing under the compile: it goes past ccache.
+        if (verdict == CACHE_RECACHE && round < 3) {
+            if (setenv("CCACHE_RECACHE", "1", 1) != 0)
+                fail("out of memory");
+        } else {
+            run = args + 1;
         }
     }
-    if (memo && spawned == 0 && !ending) {
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            memo_keep(memo, deps, args + cached, said > 0);
-        else
-            memo_drop(memo);
-    }
+    say(messages);
+    if (messages >= 0)
+        close(messages);
     unlink(deps);
     free(deps);
-    if (as_deps) {
-        unlink(as_deps);
-        free(as_deps);
-    }
     for (int i = 0; i < 4; ++i)
         sigaction(signals[i], &old[i], NULL);
     if (spawned != 0) {
-        fprintf(stderr, "%s: cannot run %s: %s\n", tool, args[0], strerror(spawned));
+        fprintf(stderr, "%s: cannot run %s: %s\n", tool, run[0], strerror(spawned));
         return 127;
     }
     if (WIFSIGNALED(status) || ending) {
@@ -316,16 +277,18 @@ static int ccache_setting(const char *name)
            strcasecmp(value, "no") != 0 && strcasecmp(value, "disable") != 0;
 }
 
-// The folder ccache and the memo keep their files in, open, and named to
-// ccache by its full path; -1 (said once) when it cannot be trusted or made:
-// the compile then goes without both, as a build must not fail for a cache.
+// The folder ccache keeps its files in, named to ccache by its full path;
+// 0 (said once) when it cannot be trusted or made: the compile then goes
+// without it, as a build must not fail for a cache.
 static int cache_usable(void)
 {
     char path[PATH_MAX];
     const char *why = "";
     int fd = cache_folder(path, &why);
-    if (fd >= 0 && setenv("CCACHE_DIR", path, 1) == 0)
-        return fd;
+    if (fd >= 0 && setenv("CCACHE_DIR", path, 1) == 0) {
+        close(fd);
+        return 1;
+    }
     if (fd >= 0) {
         close(fd);
         why = strerror(errno);
@@ -334,7 +297,7 @@ static int cache_usable(void)
         fprintf(stderr, "%s: compiling without the compile cache: %s\n", tool, why);
     else
         fprintf(stderr, "%s: compiling without the compile cache: %s: %s\n", tool, why, path);
-    return -1;
+    return 0;
 }
 
 int main(int argc, char **argv)
@@ -362,11 +325,12 @@ int main(int argc, char **argv)
     int multiboot = 0;
     if (compiler)
         argc = drop_kit_specs(argc, argv, &multiboot);
-    args = calloc((size_t)argc + 20, sizeof *args);
+    // Room for our options, CPATH's folders and the dependency list's.
+    args = calloc((size_t)argc + 100, sizeof *args);
     if (!args)
         fail("out of memory");
     int n = 0;
-    int caching = 0, cached = 0, folder = -1;
+    int caching = 0;
     const char *source = NULL;
     if (compiler) {
         const char *cache = getenv("VORNAKIT_CCACHE");
@@ -376,23 +340,21 @@ int main(int argc, char **argv)
         ccache = lookup(kit, "ccache");
         if (!ccache)
             ccache = "/usr/bin/ccache";
-        // The memo and ccache both, or neither: a compile the memo cannot
-        // judge is one ccache may answer wrongly.
+        const char *check = NULL;
         caching = compile_only(argc, argv) && !(cache && strcmp(cache, "0") == 0) &&
-                  !ccache_setting("CCACHE_DISABLE") && (source = depend_mode_source(argc, argv)) &&
-                  memo_fits(argc, argv, source) && (folder = cache_usable()) >= 0;
-        if (caching && runnable(ccache)) {
+                  !ccache_setting("CCACHE_DISABLE") && runnable(ccache) &&
+                  (source = depend_mode_source(argc, argv)) && cache_fits(argc, argv, source) &&
+                  (check = cache_compiler_check(kit, target)) && cache_usable();
+        if (caching && setenv("CCACHE_COMPILERCHECK", check, 1) != 0)
+            fail("out of memory");
+        if (caching)
             args[n++] = ccache;
-            cached = 1;
-        }
         args[n++] = target;
         n += compiler_options(args + n, kit, argc, argv, multiboot);
     } else {
         args[n++] = target;
         if (strcmp(tool, "ld") == 0)
             n += linker_options(args + n, kit, argc, argv);
-        else if (strcmp(tool, "as") == 0)
-            n += assembler_options(args + n, argc, argv);
     }
     for (int i = 1; i < argc; ++i)
         args[n++] = argv[i];
@@ -408,29 +370,14 @@ int main(int argc, char **argv)
         args[n++] = "-fdiagnostics-color=never";
         args[n] = NULL;
     }
-    static struct memo memo;
-    if (caching && !memo_open(&memo, args + cached, source, folder)) {
-        fprintf(stderr, "%s: compiling without the compile cache: no folder of its own in %s\n", tool,
-                getenv("CCACHE_DIR"));
-    } else if (caching) {
-        // An unchanged source after the clean-up: its object from the memo,
-        // with neither ccache nor the compiler started. CCACHE_RECACHE asks
-        // for a fresh compile: the memo does not answer either.
-        int used = ccache_setting("CCACHE_RECACHE") ? 2 : memo_use(&memo);
-        if (used == 1 || used < 0)
-            return used > 0 ? 0 : 1;
-        // An entry that no longer holds: what changed may be something
-        // ccache does not look at (a header that now shadows another, the
-        // compiler's parts, a file the assembler read). ccache compiles.
-        if (used == 2 && setenv("CCACHE_RECACHE", "1", 1) != 0)
-            fail("out of memory");
-        int status = run_depend_mode(args, n, cached, &memo);
+    if (caching) {
+        int more = cache_include_variables(args, n, strcmp(tool, "gcc") == 0 && ends_with(source, ".c"));
+        int status = more < 0 ? -1 : run_cached(args, more, kit);
         if (status >= 0)
             return status;
-        args[n] = NULL;
+        args[more < 0 ? n : more] = NULL;
+        ++args; // the compiler alone
     }
-    if (caching) // no memo after all: neither ccache
-        args += cached;
     execv(args[0], args);
     if (errno == ENOENT)
         missing();

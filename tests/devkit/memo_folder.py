@@ -21,7 +21,7 @@ import tempfile
 import time
 
 from testrun import run_tests
-from memo_sound import CCACHE, GAME, KIT, WORK, Run, write
+from cache_sound import CCACHE, GAME, KIT, WORK, Run, write
 
 FLAGS = ["-c", "-O2", "-Iinc"]
 FILES = {"game.c": GAME, "inc/level.h": "#define BONUS 7\n"}

@@ -1,9 +1,9 @@
 """Drive C's gcc never answers a compile with an object a compile without
-memo or cache would not make: each case runs the same steps (compile,
-compile, change something, compile) once with the memo and ccache and once
-with both off, and the project folders must end the same, file for file.
+ccache would not make: each case runs the same steps (compile, compile,
+change something, compile) once through ccache and once with it off, and
+the project folders must end the same, file for file.
 
-usage: memo_sound.py KIT CCACHE WORK
+usage: cache_sound.py KIT CCACHE WORK [unittest options]
 """
 import os
 import pathlib
@@ -12,9 +12,9 @@ import subprocess
 import sys
 import time
 
-from testrun import run_tests
+import unittest
 
-KIT, CCACHE, WORK = (pathlib.Path(arg).resolve() for arg in sys.argv[1:4])
+KIT, CCACHE, WORK = (pathlib.Path(arg).resolve() for arg in sys.argv[1:4]) if len(sys.argv) > 3 else (None,) * 3
 FLAGS = ["-c", "-O2"]
 GAME = '#include "level.h"\nint bonus(void) { return BONUS; }\n'
 
@@ -36,6 +36,8 @@ def snapshot(folder):
         name = str(path.relative_to(folder))
         if path.is_symlink():
             seen[name] = ("link", os.readlink(path))
+        elif path.is_file() and name.endswith(".opt-record.json.gz"):
+            seen[name] = ("file", "there")  # holds where it was made
         elif path.is_file():
             seen[name] = ("file", path.read_bytes())
     return seen
@@ -107,6 +109,14 @@ def remove(*paths):
 def restamp(path, seconds):
     def apply(project):
         stamp = (project / path).stat().st_mtime + seconds
+        os.utime(project / path, (stamp, stamp))
+    return apply
+
+
+def same_stamp(path, like):
+    """`path` takes the stamp of `like`: a file made again looks as before."""
+    def apply(project):
+        stamp = (project / like).stat().st_mtime
         os.utime(project / path, (stamp, stamp))
     return apply
 
@@ -193,6 +203,18 @@ CASES = [
      [compile(*FLAGS, "-Iinc", "game.c", "--output=named.o")] * 2 +
      [compile(*FLAGS, "-Iinc", "game.c", "-o", "game.o"), compile(*FLAGS, "-Iinc", "game.c", "--output=named.o")],
      "same"),
+    ("a .gch made again with the same stamp", {"game.c": '#include "pre.h"\nint b(void) { return BONUS; }\n',
+                                                "pre.h": "#define BONUS 6\n"},
+     [compile("-c", "-O2", "-x", "c-header", "pre.h"), restamp("pre.h.gch", -100)] + [compile(*FLAGS, "game.c")] * 2 +
+     [change("pre.h", "#define BONUS 5\n"), compile("-c", "-O2", "-x", "c-header", "pre.h"),
+      change("pre.h", "#define BONUS 6\n"), restamp("pre.h", -100), same_stamp("pre.h.gch", "game.c"),
+      compile(*FLAGS, "game.c")], "same"),
+    ("-fsave-optimization-record", BASE,
+     [compile(*FLAGS, "-Iinc", "-fsave-optimization-record", "game.c")] * 2 +
+     [remove("game.opt-record.json.gz"), compile(*FLAGS, "-Iinc", "-fsave-optimization-record", "game.c")], "same"),
+    ("-fdump-tree-original", BASE,
+     [compile(*FLAGS, "-Iinc", "-fdump-tree-original", "game.c")] * 2 +
+     [remove("game.c.005t.original"), compile(*FLAGS, "-Iinc", "-fdump-tree-original", "game.c")], "same"),
     ("--save-temps", BASE,
      [compile(*FLAGS, "-Iinc", "--save-temps", "game.c")] * 2 +
      [remove("game.i", "game.s"), compile(*FLAGS, "-Iinc", "--save-temps", "game.c")], "same"),
@@ -234,18 +256,7 @@ def run_case(name, files, steps, check):
                    for run in (cached, plain))
     if got != wanted:
         differ = sorted(key for key in set(got) | set(wanted) if got.get(key) != wanted.get(key))
-        raise AssertionError(f"{name}: the project differs from one built without memo or cache in {differ}")
-
-
-def test_every_class_of_change_compiles_afresh():
-    failed = []
-    for case in CASES:
-        try:
-            run_case(*case)
-        except AssertionError as error:
-            failed.append(str(error))
-    if failed:
-        raise AssertionError("\n  " + "\n  ".join(failed))
+        raise AssertionError(f"{name}: the project differs from one built without the cache in {differ}")
 
 
 def kit_copy(name):
@@ -295,6 +306,72 @@ def test_compiler_parts_that_change():
     steps = [compiler_says(1)] + [compile(*FLAGS, "-Iinc", "game.c")] * 2 + \
             [compiler_says(2), compile(*FLAGS, "-Iinc", "game.c")]
     failed += compare("the compiler replaced with the same size and time", files, steps, kit)
+
+    # gcc runs lib/as, found through -B, before Debian's.
+    kit, toolchain, tools = kit_copy("parts-as")
+    assembler = kit / "lib" / "as"
+    real_as = tools["as"]
+
+    def as_says(extra):
+        def apply(project):
+            assembler.unlink(missing_ok=True)
+            if extra is None:
+                assembler.symlink_to("../bin/as")
+            else:
+                write(assembler, f"#!{sys.executable}\nimport os, sys\n"
+                                 f"os.execv({real_as!r}, [{real_as!r}, '--defsym', 'extra={extra}'] + sys.argv[1:])\n",
+                      0o755)
+        return apply
+    steps = [as_says(None)] + [compile(*FLAGS, "-Iinc", "game.c")] * 2 + [as_says(1), compile(*FLAGS, "-Iinc", "game.c")]
+    failed += compare("an as put in the kit's -B folder", BASE, steps, kit)
+    if failed:
+        raise AssertionError("\n  " + "\n  ".join(failed))
+
+
+def racing_kit(name, change):
+    """A kit whose compiler makes `change` (a line of Python run in the
+    project folder) once, after its compile and before ccache reads the
+    files, when the project holds the file "arm"."""
+    kit, toolchain, tools = kit_copy(name)
+    front_path = kit.parent / "racing-compiler"
+    real = tools["gcc"]
+    write(front_path, f"#!{sys.executable}\nimport os, subprocess, sys\n"
+                      f"done = subprocess.run([{real!r}] + sys.argv[1:]).returncode\n"
+                      f"if '-###' not in sys.argv and os.path.exists('arm'):\n"
+                      f"    os.unlink('arm')\n    {change}\n"
+                      f"sys.exit(done)\n", 0o755)
+    tools["gcc"] = str(front_path)
+    toolchain.write_text("".join(f"{tool} {path}\n" for tool, path in tools.items()))
+    return kit
+
+
+def test_files_changed_while_the_compiler_runs():
+    """A header link retargeted, or an include folder swapped, after the
+    compiler read the files and before ccache looked at them: the next
+    compile is not answered with the object of the old files."""
+    failed = []
+    def arm(project):
+        """The next compile misses (its source changed) and races."""
+        write(project / "arm", "")
+        write(project / "game.c", GAME + "/* edited */\n")
+    old = time.time() - 1000
+    def aged(*paths):
+        def apply(project):
+            for path in paths:
+                os.utime(project / path, (old, old), follow_symlinks=False)
+        return apply
+    files = {"game.c": GAME, "real/seven.h": "#define BONUS 7\n", "real/eight.h": "#define BONUS 8\n"}
+    kit = racing_kit("race-link", "os.unlink('inc/level.h'); os.symlink('../real/eight.h', 'inc/level.h')")
+    steps = [change("inc/.keep", ""), link("inc/level.h", "../real/seven.h"),
+             aged("real/seven.h", "real/eight.h", "inc/level.h", "inc")] + \
+            [compile(*FLAGS, "-Iinc", "game.c")] * 2 + [arm] + [compile(*FLAGS, "-Iinc", "game.c")] * 2
+    failed += compare("a header link retargeted while the compiler runs", files, steps, kit)
+
+    files = {"game.c": GAME, "inc/level.h": "#define BONUS 7\n", "new/level.h": "#define BONUS 8\n"}
+    kit = racing_kit("race-folder", "os.rename('inc', 'old'); os.rename('new', 'inc')")
+    steps = [aged("inc/level.h", "new/level.h", "inc", "new")] + [compile(*FLAGS, "-Iinc", "game.c")] * 2 + \
+            [arm] + [compile(*FLAGS, "-Iinc", "game.c")] * 2
+    failed += compare("an include folder swapped while the compiler runs", files, steps, kit)
     if failed:
         raise AssertionError("\n  " + "\n  ".join(failed))
 
@@ -306,20 +383,28 @@ def compare(name, files, steps, kit):
     if said != wanted_said:
         return [f"{name}: {said} against {wanted_said} without the cache"]
     if snapshot(cached.project) != snapshot(plain.project):
-        return [f"{name}: the project differs from one built without memo or cache"]
+        differ = sorted(key for key in set(snapshot(cached.project)) | set(snapshot(plain.project))
+                        if snapshot(cached.project).get(key) != snapshot(plain.project).get(key))
+        return [f"{name}: the project differs from one built without the cache in {differ}"]
     return []
 
 
-def main():
-    only = os.environ.get("MEMO_CASE")
-    if only:
-        for case in CASES:
-            if only in case[0]:
-                run_case(*case)
-                print(f"ok   {case[0]}")
-        return 0
-    return run_tests(globals())
+class EveryChange(unittest.TestCase):
+    """One test for each class of change: the cache must not hide it."""
+
+
+def _case_test(case):
+    return lambda self: run_case(*case)
+
+
+for _case in CASES:
+    setattr(EveryChange, "test_" + _case[0].replace(" ", "_"), _case_test(_case))
+
+
+class CompilerParts(unittest.TestCase):
+    test_compiler_parts_that_change = staticmethod(test_compiler_parts_that_change)
+    test_files_changed_while_the_compiler_runs = staticmethod(test_files_changed_while_the_compiler_runs)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    unittest.main(argv=[sys.argv[0]] + sys.argv[4:])
