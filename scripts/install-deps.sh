@@ -15,6 +15,7 @@ main=(
   gcc-arm-none-eabi libnewlib-arm-none-eabi     # the toolchain on drive C
   ccache                                        # drive C's gcc uses it when there
   make                                          # drive C's make runs it
+  libgmp-dev                                    # gmp.h, needed by the cross compiler's plugin headers (drive C's loop plugin)
 )
 rest=(
   python3                                       # the test driver

@@ -4,6 +4,8 @@
 #define _GNU_SOURCE
 #include "options.h"
 
+#include "delays.h"
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -143,6 +145,8 @@ int compiler_options(char **args, const char *kit, int argc, char **argv, int mu
     // before gcc's -Wl options are read.
     if (multiboot && !no_link(argc, argv))
         args[n++] = text_of("%s/lib/%s", kit, "gba-multiboot.o");
+    // The old compiler kept empty delay loops.
+    n += delay_options(args + n, kit, argc, argv);
     return n;
 }
 

@@ -25,8 +25,8 @@ int names_script(const char *option);
 // through -Wl, or -Xlinker.
 int own_script(int argc, char **argv);
 
-// Options that go before the project's on a gcc or g++ line (at most 8):
-// the CPU, our folders and specs, -fcommon. The count.
+// Options that go before the project's on a gcc or g++ line (at most 12):
+// the CPU, our folders and specs, -fcommon, the delay loops'. The count.
 int compiler_options(char **args, const char *kit, int argc, char **argv, int multiboot);
 
 // Options that go after the project's on a gcc or g++ line (at most 2). The
