@@ -6,18 +6,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "batchparse.h"
-#include "builtins.h"
-#include "interpreter.h"
+#include "builtin_table.h"
+#include "cmdline.h"
 #include "lookup.h"
 #include "paths.h"
-#include "variables.h"
+#include "redirection.h"
+#include "shell.h"
+#include "status.h"
+#include "text.h"
 #include "wildcard.h"
 
 namespace posix {
@@ -27,36 +29,83 @@ namespace {
 constexpr const char* program = "vornakit-cmd";
 // cmd gives up on a batch that calls itself without end; so do we.
 constexpr int deepest = 200;
+// cmd's longest line, and its longest variable.
+constexpr std::size_t longestline = 8191;
 
-// cmd's internal commands that batch mode does not have: refused by name
-// rather than looked for as programs.
-const char* const unsupported[] = {
-    "for",  "setlocal", "endlocal", "shift", "pushd", "popd",   "type",  "dir",   "title",
-    "color", "start",   "choice",   "rd",    "rmdir", "ver",    "vol",   "prompt", "assoc",
-    "ftype", "mklink",  "break",    "verify", "date", "time",   "dpath", "keys"};
+using text::blank;
 
-bool blank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trimmed(std::string_view text)
+std::string currentfolder()
 {
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    return text;
+    char cwd[PATH_MAX];
+    return getcwd(cwd, sizeof cwd) ? cwd : ".";
 }
 
-// Arguments as cmd hands them to a batch file: split at blanks, commas,
-// semicolons and '=' outside quotes, the quotes kept.
-std::vector<std::string> splitarguments(std::string_view text)
+// A label's name: after the ':', to a blank or an operator.
+std::string labelname(std::string_view text)
+{
+    text = text::leftblanks(text);
+    if (!text.empty() && text[0] == ':')
+        text.remove_prefix(1);
+    std::size_t end = 0;
+    while (end < text.size() && !blank(text[end]) && std::string_view("&|<>:+\r").find(text[end]) == std::string_view::npos)
+        ++end;
+    return text::lowered(text.substr(0, end));
+}
+
+bool readscript(const std::string& path, const std::string& shown, script& into, std::string& why)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        why = std::strerror(errno);
+        return false;
+    }
+    std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) {
+        why = std::strerror(errno);
+        return false;
+    }
+    // DOS editors of the time could leave a Ctrl-Z at the end.
+    while (!content.empty() && content.back() == '\x1a')
+        content.pop_back();
+    into.shown = shown;
+    std::size_t start = 0;
+    while (start < content.size()) {
+        std::size_t end = content.find('\n', start);
+        std::string line = content.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::string_view head = text::leftblanks(line);
+        if (!head.empty() && head[0] == ':')
+            into.labels.emplace_back(labelname(head), into.lines.size() + 1);
+        into.lines.push_back(std::move(line));
+        start = end == std::string::npos ? content.size() : end + 1;
+    }
+    return true;
+}
+
+// Whether a line ends in an escape that joins the next one to it.
+bool continues(const std::string& line)
+{
+    bool quoted = false;
+    std::size_t carets = 0;
+    for (char c : line) {
+        if (c == '"' && carets % 2 == 0)
+            quoted = !quoted;
+        carets = c == '^' && !quoted ? carets + 1 : 0;
+    }
+    return carets % 2 == 1;
+}
+
+// The words of an argument list as cmd gives them to a batch file.
+std::vector<std::string> splitarguments(std::string_view line)
 {
     std::vector<std::string> words;
     std::string word;
     bool quoted = false, inword = false;
-    for (char c : text) {
+    for (char c : line) {
         if (c == '"')
             quoted = !quoted;
-        if (!quoted && (blank(c) || c == ',' || c == ';' || c == '=')) {
+        if (!quoted && text::delimiter(c)) {
             if (inword)
                 words.push_back(std::move(word));
             word.clear();
@@ -71,103 +120,68 @@ std::vector<std::string> splitarguments(std::string_view text)
     return words;
 }
 
-std::string unquoted(std::string_view text)
+std::string joined(const std::vector<std::string>& words, std::size_t from)
 {
-    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
-        text = text.substr(1, text.size() - 2);
-    return std::string(text);
+    std::string all;
+    for (std::size_t i = from; i < words.size(); ++i)
+        all += (i > from ? " " : "") + words[i];
+    return all;
 }
 
-std::string currentfolder()
+std::string render(const node& n)
 {
-    char cwd[PATH_MAX];
-    return getcwd(cwd, sizeof cwd) ? cwd : ".";
+    switch (n.type) {
+    case node::kind::empty:
+        return "";
+    case node::kind::command: {
+        std::string out(text::leftblanks(n.text));
+        std::string_view rest;
+        std::string name = commandname(out, rest);
+        if (!rest.empty() && blank(rest[0]))
+            out += ' ';
+        for (const redirect& r : n.redirects)
+            out += " " + std::to_string(r.handle) + (r.op == 'a' ? ">>" : r.op == '<' ? "<" : ">") +
+                   (r.op == '&' ? "&" : "") + r.target;
+        return out;
+    }
+    case node::kind::block: {
+        std::string out = "(";
+        for (const node& c : n.children)
+            out += render(c);
+        return out + ")";
+    }
+    case node::kind::sequence:
+        return render(n.children[0]) + " & " + render(n.children[1]);
+    case node::kind::andthen:
+        return render(n.children[0]) + " && " + render(n.children[1]);
+    case node::kind::orelse:
+        return render(n.children[0]) + " || " + render(n.children[1]);
+    case node::kind::pipe:
+        return render(n.children[0]) + " | " + render(n.children[1]);
+    case node::kind::condition: {
+        std::string out = std::string("if ") + (n.ignorecase ? "/I " : "") + (n.negate ? "not " : "");
+        switch (n.check) {
+        case node::test::exist: out += "exist " + n.left; break;
+        case node::test::defined: out += "defined " + n.left; break;
+        case node::test::errorlevel: out += "errorlevel " + n.left; break;
+        case node::test::cmdextversion: out += "cmdextversion " + n.left; break;
+        case node::test::compare: out += n.left + " " + n.op + " " + n.right; break;
+        }
+        out += " " + render(n.children[0]);
+        if (n.children.size() > 1)
+            out += " else " + render(n.children[1]);
+        return out;
+    }
+    case node::kind::loop:
+        return "for " + std::string(n.loopkind ? std::string("/") + n.loopkind + " " : "") + "%" + n.variable +
+               " in (" + n.set + ") do " + render(n.children[0]);
+    }
+    return "";
 }
 
-struct script {
-    std::string shown;  // as the user or the batch named it
-    std::vector<std::string> lines;
-};
+}  // namespace
 
-// One batch file being run, or one call :label in it.
-struct frame {
-    std::shared_ptr<const script> file;
-    std::vector<std::string> args;  // [0] is %0
-    std::size_t next = 0;           // the next line to read
-};
-
-enum class flow { next, jump, endbatch, exitall };
-
-bool readscript(const std::string& path, const std::string& shown, script& into, std::string& why)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        why = std::strerror(errno);
-        return false;
-    }
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
-        why = std::strerror(errno);
-        return false;
-    }
-    // DOS editors of the time could leave a Ctrl-Z at the end.
-    while (!text.empty() && text.back() == '\x1a')
-        text.pop_back();
-    into.shown = shown;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        into.lines.push_back(std::move(line));
-        start = end == std::string::npos ? text.size() : end + 1;
-    }
-    return true;
-}
-
-class session final : public batchhooks {
-public:
-    int file(const std::string& name, const std::vector<std::string>& args);
-    int line(const std::string& text);
-
-    bool builtin(const command& cmd, streams io, int& status) override;
-    bool findprogram(const std::string& name, streams io, std::string& path, int& status) override;
-    bool stopped() const override { return state != flow::next; }
-    void refused(std::string_view text, const std::string& why) override;
-
-private:
-    variables vars;
-    bool echo = true;
-    int errorlevel = 0;
-    bool levelset = false;  // the command just run kept errorlevel its own way
-    flow state = flow::next;
-    std::string label;      // where a goto goes
-    int exitcode = 0;
-    frame* current = nullptr;
-    int depth = 0;
-    std::size_t lineno = 0;  // of the line being run, from 1
-    found pending;           // the program the last builtin() looked up
-    std::string pendingname;
-
-    int status() const { return state == flow::exitall ? exitcode : errorlevel; }
-    std::optional<std::string> variable(std::string_view name) const;
-    std::string expand(std::string_view text) const;
-    void runframe(frame& f);
-    void run(const std::vector<statement>& list);
-    void runcommand(const std::string& text);
-    bool test(const statement& s) const;
-    bool jump(frame& f);
-    bool runscript(const std::string& path, const std::string& shown, std::vector<std::string> args);
-    int call(std::string_view rest, streams io);
-    int refuse(const std::string& what, std::string_view text);
-    int echocommand(std::string_view rest, streams io);
-    int setcommand(std::string_view rest, streams io);
-    int pathcommand(std::string_view rest, streams io);
-    int exitcommand(const std::vector<std::string>& args);
-};
-
-std::optional<std::string> session::variable(std::string_view name) const
+std::optional<std::string> shell::variable(std::string_view name) const
 {
     if (std::optional<std::string> value = vars.get(name))
         return value;
@@ -176,160 +190,333 @@ std::optional<std::string> session::variable(std::string_view name) const
         return currentfolder();
     if (tools::sameignoringcase(name, "ERRORLEVEL"))
         return std::to_string(errorlevel);
+    if (tools::sameignoringcase(name, "RANDOM"))
+        return std::to_string(std::rand() % 32768);
+    if (tools::sameignoringcase(name, "CMDEXTVERSION"))
+        return "2";
     return std::nullopt;
 }
 
-std::string session::expand(std::string_view text) const
+lookupvariable shell::lookup() const
 {
-    auto lookup = [this](std::string_view name) { return variable(name); };
-    if (!current)
-        return expandcommandline(text, lookup);
-    const std::vector<std::string>& args = current->args;
-    std::string all;
-    for (std::size_t i = 1; i < args.size(); ++i)
-        all += (i > 1 ? " " : "") + args[i];
-    return expandbatch(
-        text, lookup,
-        [&args](int n) {
-            return static_cast<std::size_t>(n) < args.size() ? std::optional<std::string>(args[n])
-                                                             : std::nullopt;
-        },
-        all);
+    return [this](std::string_view name) { return variable(name); };
 }
 
-void session::refused(std::string_view text, const std::string& why)
+std::string shell::expandread(std::string_view line) const
+{
+    if (!current)
+        return expandpercent(line, lookup(), nullptr, "");
+    return expandpercent(line, lookup(), &current->args, current->all);
+}
+
+std::string shell::atrun(std::string_view raw) const
+{
+    std::string out = expandloop(raw, loops, lookup());
+    return delayed ? expanddelayed(out, lookup()) : out;
+}
+
+void shell::refused(std::string_view line, const std::string& why)
 {
     if (current)
         std::fprintf(stderr, "%s: %s:%zu: %s: %.*s\n", program, current->file->shown.c_str(), lineno,
-                     why.c_str(), static_cast<int>(text.size()), text.data());
+                     why.c_str(), static_cast<int>(line.size()), line.data());
     else
-        std::fprintf(stderr, "%s: %s: %.*s\n", program, why.c_str(), static_cast<int>(text.size()),
-                     text.data());
+        std::fprintf(stderr, "%s: %s: %.*s\n", program, why.c_str(), static_cast<int>(line.size()),
+                     line.data());
     std::fflush(stderr);
 }
 
-int session::refuse(const std::string& what, std::string_view text)
+int shell::refuse(const std::string& why, std::string_view line)
 {
-    refused(text, what + " is not supported here");
-    errorlevel = 9009;
-    levelset = true;
-    return 9009;
+    refused(line, why);
+    errorlevel = notfoundstatus;
+    return notfoundstatus;
 }
 
-void session::runcommand(const std::string& text)
+int shell::run(const node& n)
 {
-    levelset = false;
-    int result = interpret(text, *this);
-    if (!levelset)
-        errorlevel = result;
+    if (state != flow::next)
+        return 0;
+    switch (n.type) {
+    case node::kind::empty:
+        return 0;
+    case node::kind::command:
+        return runcommand(n);
+    case node::kind::block: {
+        redirection redirected;
+        std::vector<redirect> targets = n.redirects;
+        for (redirect& r : targets)
+            r.target = atrun(r.target);
+        if (!redirected.open(targets))
+            return errorlevel = 1;
+        int status = 0;
+        for (const node& child : n.children) {
+            if (state != flow::next)
+                break;
+            status = run(child);
+        }
+        return status;
+    }
+    case node::kind::sequence:
+        run(n.children[0]);
+        return run(n.children[1]);
+    case node::kind::andthen: {
+        int status = run(n.children[0]);
+        return status == 0 ? run(n.children[1]) : status;
+    }
+    case node::kind::orelse: {
+        int status = run(n.children[0]);
+        return status != 0 ? run(n.children[1]) : status;
+    }
+    case node::kind::pipe:
+        return runpipe(n);
+    case node::kind::condition:
+        if (test(n) != n.negate)
+            return run(n.children[0]);
+        return n.children.size() > 1 ? run(n.children[1]) : 0;
+    case node::kind::loop:
+        return runloop(n);
+    }
+    return 0;
 }
 
-bool session::test(const statement& s) const
+bool shell::test(const node& n)
 {
-    switch (s.check) {
-    case statement::test::exist: {
+    std::string left = atrun(n.left), right = atrun(n.right);
+    switch (n.check) {
+    case node::test::exist: {
         std::string path, error;
-        if (!mappath(unquoted(s.left), path, error))
+        if (!mappath(text::unquoted(left), path, error))
             return false;
         if (tools::ispattern(path))
             return !tools::expandpattern(path, tools::entries::filesandfolders).empty();
         struct stat info;
         return stat(tools::existingspelling(path).c_str(), &info) == 0;
     }
-    case statement::test::errorlevel:
-        return errorlevel >= std::strtol(s.left.c_str(), nullptr, 10);
-    case statement::test::defined:
-        return variable(s.left).has_value();
-    case statement::test::compare:
-        return s.ignorecase ? tools::sameignoringcase(s.left, s.right) : s.left == s.right;
+    case node::test::errorlevel:
+        return errorlevel >= std::strtol(left.c_str(), nullptr, 0);
+    case node::test::cmdextversion:
+        return 2 >= std::strtol(left.c_str(), nullptr, 0);
+    case node::test::defined:
+        return variable(left).has_value();
+    case node::test::compare: {
+        if (n.op == "==")
+            return n.ignorecase ? tools::sameignoringcase(left, right) : left == right;
+        // Numbers compare as numbers when both sides are whole numbers.
+        char* endleft = nullptr;
+        char* endright = nullptr;
+        long a = std::strtol(left.c_str(), &endleft, 0), b = std::strtol(right.c_str(), &endright, 0);
+        int order;
+        if (!left.empty() && !right.empty() && *endleft == '\0' && *endright == '\0') {
+            order = a < b ? -1 : a > b ? 1 : 0;
+        } else {
+            std::string l = n.ignorecase ? text::lowered(left) : left;
+            std::string r = n.ignorecase ? text::lowered(right) : right;
+            order = l.compare(r) < 0 ? -1 : l.compare(r) > 0 ? 1 : 0;
+        }
+        if (n.op == "equ") return order == 0;
+        if (n.op == "neq") return order != 0;
+        if (n.op == "lss") return order < 0;
+        if (n.op == "leq") return order <= 0;
+        if (n.op == "gtr") return order > 0;
+        return order >= 0;
+    }
     }
     return false;
 }
 
-void session::run(const std::vector<statement>& list)
+int shell::runcommand(const node& n)
 {
-    for (const statement& s : list) {
-        if (state != flow::next)
-            return;
-        switch (s.type) {
-        case statement::kind::comment:
-            break;
-        case statement::kind::command:
-            runcommand(s.text);
-            break;
-        case statement::kind::block:
-            run(s.body);
-            break;
-        case statement::kind::condition:
-            run(test(s) != s.negate ? s.then : s.otherwise);
-            break;
+    std::string line = atrun(n.text);
+    std::vector<redirect> targets = n.redirects;
+    for (redirect& r : targets)
+        r.target = atrun(r.target);
+    std::fflush(stdout);
+    redirection redirected;
+    if (!redirected.open(targets))
+        return errorlevel = 1;
+    streams io{stdout, stderr};
+    std::string_view body = text::leftblanks(line);
+    while (!body.empty() && (body.front() == '@' || body.front() == '\r'))
+        body.remove_prefix(1);
+    if (body.empty())
+        return 0;
+    std::string_view rest;
+    std::string name = commandname(body, rest);
+    std::vector<word> words = splitwords(body);
+    if (isdrivechange(std::string(text::trimmed(body))))
+        return errorlevel = changedrive(std::string(text::trimmed(body)), io);
+    if (const posix::builtin* b = name.empty() ? nullptr : findbuiltin(name)) {
+        invocation c{name, rest, {}, io};
+        // "cd.." is cd with "..": what follows the name in its first word counts.
+        if (!words.empty() && words[0].text.size() > name.size())
+            c.args.push_back(words[0].text.substr(name.size()));
+        for (std::size_t i = 1; i < words.size(); ++i)
+            c.args.push_back(words[i].text);
+        int status = b->run(this, c);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        if (b->sets == posix::builtin::level::always || (b->sets == posix::builtin::level::onfailure && status != 0))
+            errorlevel = status;
+        return status;
+    }
+    if (isunsupported(name) || name == "if" || name == "for")
+        return refuse("'" + name + "' is not supported here", body);
+    if (words.empty())
+        return 0;
+    // Programs and batch files: the first word is the name, whatever it holds.
+    std::string first = words[0].text;
+    std::size_t after = 0;
+    {
+        bool quoted = false;
+        while (after < body.size() && (quoted || !blank(body[after]))) {
+            if (body[after] == '"')
+                quoted = !quoted;
+            ++after;
         }
     }
-}
-
-// A label is a line ":name"; cmd looks from the goto onwards, then from the top.
-bool session::jump(frame& f)
-{
-    std::string_view target = label;
-    if (!target.empty() && target[0] == ':')
-        target.remove_prefix(1);
-    const std::vector<std::string>& lines = f.file->lines;
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-        std::size_t at = (f.next + k) % lines.size();
-        std::string_view text = trimmed(lines[at]);
-        if (text.empty() || text[0] != ':')
-            continue;
-        text.remove_prefix(1);
-        std::size_t end = 0;
-        while (end < text.size() && !blank(text[end]) && text[end] != ':' && text[end] != '+')
-            ++end;
-        if (tools::sameignoringcase(text.substr(0, end), target)) {
-            f.next = at + 1;
-            return true;
-        }
+    pendingname = first;
+    pending = findcommand(first, vars.path());
+    if (pending.what == found::kind::batch) {
+        // A batch file run without call takes over: this one ends with it.
+        std::vector<std::string> args = splitarguments(body.substr(after));
+        if (runscript(pending.path, first, args) && current && state == flow::next)
+            state = flow::endbatch;
+        return errorlevel;
     }
-    std::fprintf(stderr, "The system cannot find the batch label specified - %.*s\n",
-                 static_cast<int>(target.size()), target.data());
-    return false;
+    command cmd;
+    cmd.words = std::move(words);
+    cmd.raw = std::string(body);
+    int status = runexternal(cmd, io, this);
+    errorlevel = status;
+    return status;
 }
 
-void session::runframe(frame& f)
+int shell::runpipe(const node& n)
+{
+    std::FILE* between = std::tmpfile();
+    if (!between) {
+        std::fprintf(stderr, "%s: a pipe needs a temporary file: %s\n", program, std::strerror(errno));
+        return errorlevel = 1;
+    }
+    {
+        redirection left;
+        if (left.tofd(1, fileno(between)))
+            run(n.children[0]);
+    }
+    std::rewind(between);
+    int status;
+    {
+        redirection right;
+        status = right.tofd(0, fileno(between)) ? run(n.children[1]) : 1;
+    }
+    std::fclose(between);
+    return status;
+}
+
+bool shell::jump(frame& f)
+{
+    std::string target = labelname(label);
+    const std::vector<std::pair<std::string, std::size_t>>& labels = f.file->labels;
+    const std::pair<std::string, std::size_t>* chosen = nullptr;
+    // From the goto onwards first, then from the top.
+    for (const auto& l : labels)
+        if (l.first == target && l.second > f.next) {
+            chosen = &l;
+            break;
+        }
+    for (std::size_t k = 0; !chosen && k < labels.size(); ++k)
+        if (labels[k].first == target)
+            chosen = &labels[k];
+    if (!chosen) {
+        std::fprintf(stderr, "The system cannot find the batch label specified - %s\n", target.c_str());
+        return false;
+    }
+    f.next = chosen->second;
+    return true;
+}
+
+void shell::show(const node& n)
+{
+    if (!echoing || n.quiet || n.type == node::kind::empty)
+        return;
+    std::printf("\n%s>%s\n", currentfolder().c_str(), render(n).c_str());
+    std::fflush(stdout);
+}
+
+void shell::runframe(frame& f)
 {
     frame* caller = current;
     current = &f;
     const std::vector<std::string>& lines = f.file->lines;
     while (f.next < lines.size() && state == flow::next) {
         std::size_t first = f.next++;
-        std::string_view start = trimmed(lines[first]);
+        std::string_view start = text::leftblanks(lines[first]);
         if (start.empty() || start[0] == ':')
             continue;  // a label, or a :: comment
         lineno = first + 1;
-        // The whole of a block is expanded when it is read, before any of it runs.
-        std::string text = expand(lines[first]);
-        parsedline parsed = parsebatchline(text);
-        while (parsed.incomplete && f.next < lines.size()) {
-            text += "\n" + expand(lines[f.next++]);
-            parsed = parsebatchline(text);
+        if (lines[first].size() > longestline) {
+            std::fputs("The input line is too long.\n", stderr);
+            refused(std::string_view(lines[first]).substr(0, 60), "a line longer than 8191 characters");
+            errorlevel = 1;
+            state = flow::endbatch;
+            break;
         }
-        if (echo && trimmed(text).substr(0, 1) != "@") {
-            std::string shown = text;
-            for (char& c : shown)
-                if (c == '\n')
-                    c = ' ';
-            std::printf("\n%s>%s\n", currentfolder().c_str(), std::string(trimmed(shown)).c_str());
-            std::fflush(stdout);
+        // Each line is expanded as it is read, before any of its block runs.
+        std::string text = expandread(lines[first]);
+        std::vector<std::size_t> starts{0};
+        auto append = [&]() {
+            starts.push_back(text.size() + 1);
+            text += "\n" + expandread(lines[f.next++]);
+        };
+        while (continues(text) && f.next < lines.size()) {
+            text.pop_back();
+            text += expandread(lines[f.next++]);
+        }
+        parsedline parsed = parsebatch(text);
+        std::size_t sinceparse = 0, step = 1;
+        while (parsed.incomplete && f.next < lines.size()) {
+            append();
+            // A long open block is parsed again now and then, not at each line.
+            if (++sinceparse >= step || lines[f.next - 1].find(')') != std::string::npos) {
+                parsed = parsebatch(text);
+                if (sinceparse >= step)
+                    step *= 2;
+                sinceparse = 0;
+            }
+        }
+        if (parsed.incomplete)
+            parsed = parsebatch(text);
+        if (!parsed.incomplete && parsed.error.empty() && parsed.end < text.size()) {
+            // Lines read past the statement's end are read again as lines.
+            std::size_t used = 0;
+            while (used < starts.size() && starts[used] < parsed.end)
+                ++used;
+            f.next -= starts.size() - used;
+        }
+        if (text.size() > longestline) {
+            std::fputs("The input line is too long.\n", stderr);
+            refused(std::string_view(text).substr(0, 60), "a line longer than 8191 characters once expanded");
+            errorlevel = 1;
+            state = flow::endbatch;
+            break;
         }
         if (parsed.incomplete) {
-            refused(text, "a '(' is never closed");
-            errorlevel = 9009;
+            refused(std::string_view(text).substr(0, text.find('\n')), "a '(' is never closed");
+            errorlevel = notfoundstatus;
             break;
         }
         if (!parsed.error.empty()) {
-            refused(text, parsed.error);
-            errorlevel = 9009;
+            refused(std::string_view(text).substr(0, text.find('\n')), parsed.error);
+            errorlevel = notfoundstatus;
+            if (parsed.toodeep) {
+                state = flow::endbatch;
+                break;
+            }
             continue;
         }
-        run(parsed.statements);
+        show(parsed.tree);
+        run(parsed.tree);
         if (state == flow::jump) {
             state = flow::next;
             if (!jump(f)) {
@@ -340,10 +527,23 @@ void session::runframe(frame& f)
     }
     if (state == flow::endbatch)
         state = flow::next;
+    endlocals(f.locals);
     current = caller;
 }
 
-bool session::runscript(const std::string& path, const std::string& shown, std::vector<std::string> args)
+void shell::endlocals(std::size_t downto)
+{
+    while (locals.size() > downto) {
+        vars.restore(locals.back().values);
+        delayed = locals.back().delayed;
+        if (chdir(locals.back().folder.c_str()) != 0) {
+            // The folder went away meanwhile: stay where we are, as cmd does.
+        }
+        locals.pop_back();
+    }
+}
+
+bool shell::runscript(const std::string& path, const std::string& shown, std::vector<std::string> args)
 {
     if (depth >= deepest) {
         std::fprintf(stderr, "%s: batch files call each other too deeply: %s\n", program, shown.c_str());
@@ -353,241 +553,59 @@ bool session::runscript(const std::string& path, const std::string& shown, std::
     auto file = std::make_shared<script>();
     std::string why;
     if (!readscript(path, shown, *file, why)) {
-        std::fprintf(stderr, "%s: cannot read the batch file: %s: %s\n", program, shown.c_str(),
-                     why.c_str());
+        std::fprintf(stderr, "%s: cannot read the batch file: %s: %s\n", program, shown.c_str(), why.c_str());
         errorlevel = 1;
         return false;
     }
+    frame f;
+    f.file = file;
+    f.all = joined(args, 0);
     args.insert(args.begin(), shown);
-    frame f{file, std::move(args), 0};
+    f.args = std::move(args);
+    f.locals = locals.size();
     ++depth;
     runframe(f);
     --depth;
     return true;
 }
 
-int session::echocommand(std::string_view rest, streams io)
+int shell::runtext(const std::string& line, bool)
 {
-    std::string_view text = trimmed(rest);
-    if (text.empty()) {
-        if (io.out)
-            std::fprintf(io.out, "ECHO is %s.\n", echo ? "on" : "off");
-        return 0;
-    }
-    if (!blank(rest[0])) {
-        // "echo." "echo:" "echo(" print what follows, an empty line for nothing.
-        if (io.out)
-            std::fprintf(io.out, "%.*s\n", static_cast<int>(rest.size() - 1), rest.data() + 1);
-        return 0;
-    }
-    if (tools::sameignoringcase(text, "on") || tools::sameignoringcase(text, "off")) {
-        echo = tools::sameignoringcase(text, "on");
-        return 0;
-    }
-    rest.remove_prefix(1);
-    if (io.out)
-        std::fprintf(io.out, "%.*s\n", static_cast<int>(rest.size()), rest.data());
-    return 0;
+    parsedline parsed = parsebatch(line);
+    if (parsed.incomplete || !parsed.error.empty())
+        return refuse(parsed.incomplete ? "a '(' is never closed" : parsed.error, line);
+    return run(parsed.tree);
 }
 
-int session::setcommand(std::string_view rest, streams io)
+std::string shell::capture(const std::string& line)
 {
-    std::string_view text = rest;
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    if (text.size() >= 2 && text[0] == '/' && text[1] != '"')
-        return refuse("set " + std::string(text.substr(0, 2)), text);
-    // set "NAME=value" keeps what follows the closing quote out.
-    if (!text.empty() && text.front() == '"') {
-        std::size_t close = text.rfind('"');
-        text = close > 0 ? text.substr(1, close - 1) : text.substr(1);
+    std::FILE* into = std::tmpfile();
+    if (!into)
+        return "";
+    bool wasechoing = echoing;
+    {
+        redirection redirected;
+        if (redirected.tofd(1, fileno(into)))
+            runtext(line, true);
     }
-    std::size_t equals = text.find('=');
-    if (equals == std::string_view::npos) {
-        // "set" lists every variable, "set NAME" those whose name starts so.
-        std::string_view prefix = trimmed(text);
-        bool any = false;
-        for (const auto& [name, value] : vars.all())
-            if (name.size() >= prefix.size() && tools::sameignoringcase(std::string_view(name).substr(0, prefix.size()), prefix)) {
-                if (io.out)
-                    std::fprintf(io.out, "%s=%s\n", name.c_str(), value.c_str());
-                any = true;
-            }
-        if (any)
-            return 0;
-        if (io.err)
-            std::fprintf(io.err, "Environment variable %.*s not defined\n", static_cast<int>(prefix.size()),
-                         prefix.data());
-        return 1;
-    }
-    if (equals == 0) {
-        if (io.err)
-            std::fputs("The syntax of the command is incorrect.\n", io.err);
-        return 1;
-    }
-    vars.set(text.substr(0, equals), text.substr(equals + 1));
-    return 0;
+    echoing = wasechoing;
+    std::rewind(into);
+    std::string out;
+    char buffer[4096];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, into)) > 0)
+        out.append(buffer, got);
+    std::fclose(into);
+    return out;
 }
 
-int session::pathcommand(std::string_view rest, streams io)
-{
-    std::string_view value = rest;
-    if (!value.empty() && (value[0] == '=' || blank(value[0])))
-        value.remove_prefix(1);
-    value = trimmed(value);
-    if (value.empty()) {
-        if (io.out)
-            std::fprintf(io.out, vars.path().empty() ? "No Path\n" : "PATH=%s\n", vars.path().c_str());
-        return 0;
-    }
-    vars.set("PATH", value == ";" ? std::string_view() : value);
-    return 0;
-}
-
-int session::exitcommand(const std::vector<std::string>& args)
-{
-    bool batchonly = false;
-    std::optional<int> code;
-    for (const std::string& arg : args) {
-        if (tools::sameignoringcase(arg, "/b"))
-            batchonly = true;
-        else if (!code)
-            code = static_cast<int>(std::strtol(arg.c_str(), nullptr, 10));
-    }
-    if (batchonly && current) {
-        if (code)
-            errorlevel = *code;
-        state = flow::endbatch;
-        return errorlevel;
-    }
-    exitcode = code.value_or(errorlevel);
-    state = flow::exitall;
-    return exitcode;
-}
-
-int session::call(std::string_view rest, streams io)
-{
-    std::vector<std::string> words = splitarguments(rest);
-    if (words.empty()) {
-        if (io.err)
-            std::fputs("The syntax of the command is incorrect.\n", io.err);
-        return errorlevel = 1;
-    }
-    if (words[0][0] == ':') {
-        // A subroutine: the same file from the label on, with its own %1..%9.
-        if (!current) {
-            if (io.err)
-                std::fputs("Invalid attempt to call batch label outside of batch script.\n", io.err);
-            return errorlevel = 1;
-        }
-        frame f{current->file, words, current->next};
-        label = words[0];
-        if (depth >= deepest || !jump(f))
-            return errorlevel = 1;
-        ++depth;
-        runframe(f);
-        --depth;
-        return errorlevel;
-    }
-    found what = findcommand(unquoted(words[0]), vars.path());
-    if (what.what == found::kind::batch) {
-        runscript(what.path, unquoted(words[0]), {words.begin() + 1, words.end()});
-        return errorlevel;
-    }
-    // Anything else runs as the line it is.
-    runcommand(std::string(trimmed(rest)));
-    return errorlevel;
-}
-
-bool session::builtin(const command& cmd, streams io, int& status)
-{
-    std::string_view rest;
-    std::string name = commandname(cmd.raw, rest);
-    std::vector<std::string> args;
-    // "cd.." is cd with "..": what follows the name in its first word counts.
-    if (cmd.words[0].text.size() > name.size() && !name.empty())
-        args.push_back(cmd.words[0].text.substr(name.size()));
-    for (std::size_t i = 1; i < cmd.words.size(); ++i)
-        args.push_back(cmd.words[i].text);
-
-    levelset = true;
-    if (name == "echo") {
-        status = echocommand(rest, io);
-    } else if (name == "rem") {
-        status = 0;
-    } else if (name == "set") {
-        status = setcommand(rest, io);
-        if (status != 0)
-            errorlevel = status;
-    } else if (name == "path") {
-        status = pathcommand(rest, io);
-    } else if (name == "goto") {
-        std::vector<std::string> words = splitarguments(rest);
-        if (words.empty() || !current) {
-            if (io.err)
-                std::fputs(current ? "No batch label specified to GOTO command.\n"
-                                   : "Invalid attempt to call batch label outside of batch script.\n",
-                           io.err);
-            status = errorlevel = 1;
-        } else {
-            status = 0;
-            label = words[0];
-            state = tools::sameignoringcase(label, ":eof") ? flow::endbatch : flow::jump;
-        }
-    } else if (name == "call") {
-        levelset = true;
-        status = call(rest, io);
-        levelset = true;
-    } else if (name == "exit") {
-        status = exitcommand(args);
-    } else if (name == "cd" || name == "chdir") {
-        status = errorlevel = cd(args, io);
-    } else if (name == "md" || name == "mkdir") {
-        status = errorlevel = md(args, io);
-    } else if (name == "move") {
-        status = errorlevel = move(args, io);
-    } else if (name == "ren" || name == "rename") {
-        status = errorlevel = ren(args, io);
-    } else if (name == "del" || name == "erase") {
-        status = del(args, io);
-        if (status != 0)
-            errorlevel = status;
-    } else if (name == "copy") {
-        status = errorlevel = copy(args, io);
-    } else if (name == "pause") {
-        status = pause(io);
-    } else if (name == "cls") {
-        status = cls(io);
-    } else if (name == "if") {
-        status = refuse("'if' after '&&'", cmd.raw);
-    } else if (std::find(std::begin(unsupported), std::end(unsupported), name) != std::end(unsupported)) {
-        status = refuse("'" + name + "'", cmd.raw);
-    } else {
-        levelset = false;
-        pendingname = cmd.words[0].text;
-        pending = findcommand(pendingname, vars.path());
-        if (pending.what != found::kind::batch)
-            return false;
-        // A batch file run without call takes over: this one ends with it.
-        std::vector<std::string> batchargs = splitarguments(rest);
-        if (!current) {
-            runscript(pending.path, pendingname, batchargs);
-        } else if (runscript(pending.path, pendingname, batchargs) && state == flow::next) {
-            state = flow::endbatch;
-        }
-        levelset = true;
-        status = errorlevel;
-    }
-    return true;
-}
-
-bool session::findprogram(const std::string& name, streams io, std::string& path, int& status)
+bool shell::findprogram(const std::string& name, streams io, std::string& found_, int& status)
 {
     found what = name == pendingname ? pending : findcommand(name, vars.path());
-    status = 9009;
+    status = notfoundstatus;
     switch (what.what) {
     case found::kind::program:
-        path = what.path;
+        found_ = what.path;
         return true;
     case found::kind::windows:
         if (io.err)
@@ -608,55 +626,41 @@ bool session::findprogram(const std::string& name, streams io, std::string& path
     return false;
 }
 
-int session::file(const std::string& name, const std::vector<std::string>& args)
+int shell::runfile(const std::string& name, const std::vector<std::string>& args)
 {
-    // "vornakit-cmd make" finds make.bat, as "cmd /c make" does.
     std::string path, error;
     if (!mappath(name, path, error)) {
         std::fprintf(stderr, "%s: %s: %s\n", program, error.c_str(), name.c_str());
         return 1;
     }
-    std::string chosen = tools::existingspelling(path);
-    for (const char* ext : {"", ".bat", ".cmd"}) {
-        std::string attempt = tools::existingspelling(path + ext);
-        struct stat info;
-        if (stat(attempt.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-            chosen = attempt;
-            break;
-        }
-    }
+    std::string chosen = findbatchfile(path);
+    if (chosen.empty())
+        chosen = tools::existingspelling(path);
     // %1 is the argument as it was typed: one with a blank was quoted.
     std::vector<std::string> quoted;
     for (const std::string& arg : args)
         quoted.push_back(arg.find_first_of(" \t") != std::string::npos ? "\"" + arg + "\"" : arg);
     runscript(chosen, name, quoted);
-    return status();
+    return state == flow::exitall ? exitcode : errorlevel;
 }
 
-int session::line(const std::string& text)
+int shell::runline(const std::string& line)
 {
-    echo = false;
-    parsedline parsed = parsebatchline(expand(text));
-    if (parsed.incomplete || !parsed.error.empty()) {
-        refused(text, parsed.incomplete ? "a '(' is never closed" : parsed.error);
-        return 9009;
-    }
-    run(parsed.statements);
-    return status();
+    echoing = false;
+    runtext(expandread(line), true);
+    return state == flow::exitall ? exitcode : errorlevel;
 }
-
-}  // namespace
 
 int runbatchfile(const std::string& file, const std::vector<std::string>& args)
 {
-    session batch;
-    return batch.file(file, args);
+    shell batch;
+    return batch.runfile(file, args);
 }
 
 int runbatchline(const std::string& line)
 {
-    session batch;
-    return batch.line(line);
+    shell batch;
+    return batch.runline(line);
 }
 
 }  // namespace posix

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "text.h"
+
 namespace posix {
 
 namespace {
@@ -120,6 +122,43 @@ commandline parseline(std::string_view line, bool files)
     if (!current.words.empty())
         result.chain.push_back(std::move(current));
     return result;
+}
+
+std::vector<word> splitwords(std::string_view text)
+{
+    std::vector<word> words;
+    word pending;
+    bool inword = false, quoted = false;
+    for (char c : text) {
+        if (c == '"') {
+            quoted = !quoted;
+            pending.quoted = true;
+            inword = true;
+            continue;
+        }
+        if (!quoted && (text::blank(c) || c == '\r')) {
+            if (inword)
+                words.push_back(std::move(pending));
+            pending = word{};
+            inword = false;
+            continue;
+        }
+        pending.text += c;
+        inword = true;
+    }
+    if (inword)
+        words.push_back(std::move(pending));
+    return words;
+}
+
+std::string commandname(std::string_view text, std::string_view& rest)
+{
+    std::size_t i = 0;
+    while (i < text.size() && !text::blank(text[i]) &&
+           std::string_view(".:(;,=/\\+[]\"").find(text[i]) == std::string_view::npos)
+        ++i;
+    rest = text.substr(i);
+    return text::lowered(text.substr(0, i));
 }
 
 }  // namespace posix

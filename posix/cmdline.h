@@ -32,4 +32,11 @@ struct commandline {
 // streams; the programs' lines know only nul.
 commandline parseline(std::string_view line, bool files = false);
 
+// A batch command's words, split at blanks outside quotes, quotes removed.
+std::vector<word> splitwords(std::string_view text);
+
+// The name at the start of a command as cmd sees it ("echo." is echo,
+// "cd.." is cd, "path=x" is path), lower case, and the text after it.
+std::string commandname(std::string_view text, std::string_view& rest);
+
 }  // namespace posix

@@ -10,7 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "builtin_table.h"
 #include "builtins.h"
+#include "shell.h"
 #include "cmdline.h"
 #include "paths.h"
 #include "program.h"
@@ -164,20 +166,15 @@ int runone(const command& cmd, batchhooks* hooks)
     int status;
     if (hooks && hooks->builtin(cmd, io, status))
         return status;
-    std::string name = lowered(cmd.words[0].text);
-    std::vector<std::string> args;
-    for (std::size_t i = 1; i < cmd.words.size(); ++i)
-        args.push_back(cmd.words[i].text);
-    if (name == "del" || name == "erase")
-        status = del(args, io);
-    else if (name == "copy")
-        status = copy(args, io);
-    else if (name == "pause")
-        status = pause(io);
-    else if (name == "cls")
-        status = cls(io);
-    else
+    const builtin* own = findbuiltin(lowered(cmd.words[0].text));
+    if (own && !own->batchonly) {
+        invocation c{lowered(cmd.words[0].text), {}, {}, io};
+        for (std::size_t i = 1; i < cmd.words.size(); ++i)
+            c.args.push_back(cmd.words[i].text);
+        status = own->run(nullptr, c);
+    } else {
         status = runprogram(cmd, io, hooks);
+    }
     std::fflush(stdout);
     std::fflush(stderr);
     return status;
@@ -202,20 +199,11 @@ int interpret(const char* line)
     return status;
 }
 
-int interpret(std::string_view line, batchhooks& hooks)
+int runexternal(const command& cmd, streams io, batchhooks* hooks)
 {
-    (void)sigpipeignored;
-    commandline parsed = parseline(line, true);
-    if (!parsed.error.empty()) {
-        hooks.refused(line, parsed.error);
-        return 9009;
-    }
-    int status = 0;
-    for (const command& cmd : parsed.chain) {
-        status = runone(cmd, &hooks);
-        if (status != 0 || hooks.stopped())
-            break;
-    }
+    int status = runprogram(cmd, io, hooks);
+    std::fflush(stdout);
+    std::fflush(stderr);
     return status;
 }
 

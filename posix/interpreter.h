@@ -30,7 +30,8 @@ public:
     virtual void refused(std::string_view line, const std::string& why) = 0;
 };
 
-// A line's refusal is status 9009, as an unknown command's.
-int interpret(std::string_view line, batchhooks& hooks);
+// A program named by a batch line, found through hooks, its arguments
+// path-mapped and their wildcards expanded.
+int runexternal(const command& cmd, streams io, batchhooks* hooks);
 
 }  // namespace posix

@@ -67,4 +67,32 @@ std::vector<std::pair<std::string, std::string>> variables::all() const
     return list;
 }
 
+variables::saved variables::save() const
+{
+    saved values;
+    for (char** e = environ; *e; ++e) {
+        const char* equals = std::strchr(*e, '=');
+        if (equals && equals != *e)
+            values.environment.emplace_back(std::string(*e, static_cast<std::size_t>(equals - *e)),
+                                            std::string(equals + 1));
+    }
+    values.path = batchpath;
+    return values;
+}
+
+void variables::restore(const saved& values)
+{
+    std::vector<std::string> names;
+    for (char** e = environ; *e; ++e) {
+        const char* equals = std::strchr(*e, '=');
+        if (equals && equals != *e)
+            names.emplace_back(*e, static_cast<std::size_t>(equals - *e));
+    }
+    for (const std::string& name : names)
+        unsetenv(name.c_str());
+    for (const auto& [name, value] : values.environment)
+        setenv(name.c_str(), value.c_str(), 1);
+    batchpath = values.path;
+}
+
 }  // namespace posix

@@ -23,6 +23,14 @@ public:
     std::vector<std::pair<std::string, std::string>> all() const;
     const std::string& path() const { return batchpath; }
 
+    // Every variable as it stands, for setlocal, and back again at endlocal.
+    struct saved {
+        std::vector<std::pair<std::string, std::string>> environment;
+        std::string path;
+    };
+    saved save() const;
+    void restore(const saved& values);
+
 private:
     std::string batchpath = startpath;
 };

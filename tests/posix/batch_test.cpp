@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "batch.h"
-#include "batchparse.h"
+#include "expand.h"
+#include "parser.h"
 #include "scratch.h"
 
 namespace {
@@ -20,54 +21,69 @@ namespace {
 using scratch::readfile;
 using scratch::writefile;
 
-// A parse, one statement per "; ": command [text], comment, block {...},
-// if <test> then ... else ...; "incomplete" or "error" when so.
-std::string render(const std::vector<posix::statement>& list);
-
-std::string render(const posix::statement& s)
+// A parse: command [text] with its redirections, block {a; b}, a & b,
+// a && b, a || b, a | b, if <test> then ... else ..., for ... do ...;
+// "incomplete" or "error" when so.
+std::string render(const posix::node& n)
 {
-    using kind = posix::statement::kind;
-    using test = posix::statement::test;
-    switch (s.type) {
-    case kind::comment:
-        return "comment";
-    case kind::command:
-        return "[" + s.text + "]";
-    case kind::block:
-        return "{" + render(s.body) + "}";
-    case kind::condition: {
-        std::string text = "if ";
-        text += s.ignorecase ? "/i " : "";
-        text += s.negate ? "not " : "";
-        text += s.check == test::exist        ? "exist " + s.left
-                : s.check == test::errorlevel ? "errorlevel " + s.left
-                : s.check == test::defined    ? "defined " + s.left
-                                              : s.left + "==" + s.right;
-        text += " then " + render(s.then);
-        if (!s.otherwise.empty())
-            text += " else " + render(s.otherwise);
+    using kind = posix::node::kind;
+    using test = posix::node::test;
+    switch (n.type) {
+    case kind::empty:
+        return "empty";
+    case kind::command: {
+        std::string text = "[" + n.text + "]";
+        for (const posix::redirect& r : n.redirects)
+            text += " " + std::to_string(r.handle) + r.op + r.target;
         return text;
     }
+    case kind::block: {
+        std::string text;
+        for (const posix::node& c : n.children)
+            text += (text.empty() ? "" : "; ") + render(c);
+        text = "{" + text + "}";
+        for (const posix::redirect& r : n.redirects)
+            text += " " + std::to_string(r.handle) + r.op + r.target;
+        return text;
+    }
+    case kind::sequence:
+        return render(n.children[0]) + " & " + render(n.children[1]);
+    case kind::andthen:
+        return "(" + render(n.children[0]) + " && " + render(n.children[1]) + ")";
+    case kind::orelse:
+        return "(" + render(n.children[0]) + " || " + render(n.children[1]) + ")";
+    case kind::pipe:
+        return render(n.children[0]) + " | " + render(n.children[1]);
+    case kind::condition: {
+        std::string text = "if ";
+        text += n.ignorecase ? "/i " : "";
+        text += n.negate ? "not " : "";
+        text += n.check == test::exist        ? "exist " + n.left
+                : n.check == test::errorlevel ? "errorlevel " + n.left
+                : n.check == test::defined    ? "defined " + n.left
+                : n.op == "=="                ? n.left + "==" + n.right
+                                              : n.left + " " + n.op + " " + n.right;
+        text += " then " + render(n.children[0]);
+        if (n.children.size() > 1)
+            text += " else " + render(n.children[1]);
+        return text;
+    }
+    case kind::loop:
+        return std::string("for") + (n.loopkind ? std::string(" /") + n.loopkind : "") +
+               (n.options.empty() ? "" : " \"" + n.options + "\"") + " %" + n.variable + " in (" + n.set +
+               ") do " + render(n.children[0]);
     }
     return "?";
 }
 
-std::string render(const std::vector<posix::statement>& list)
-{
-    std::string text;
-    for (const posix::statement& s : list)
-        text += (text.empty() ? "" : "; ") + render(s);
-    return text;
-}
-
 std::string parsed(const std::string& line)
 {
-    posix::parsedline result = posix::parsebatchline(line);
+    posix::parsedline result = posix::parsebatch(line);
     if (result.incomplete)
         return "incomplete";
     if (!result.error.empty())
-        return "error";
-    return render(result.statements);
+        return result.toodeep ? "too deep" : "error";
+    return render(result.tree);
 }
 
 struct parsecase {
@@ -89,13 +105,15 @@ INSTANTIATE_TEST_SUITE_P(Lines, BatchParse, ::testing::Values(
     parsecase{"(\ndel x\necho a)", "{[del x]; [echo a]}"},
     parsecase{"(echo a)b", "error"},
     parsecase{"(\necho \"a)\"\n)", "{[echo \"a)\"]}"},
-    parsecase{"rem (", "comment"},
-    parsecase{"(\n:: a comment (\necho a\n)", "{comment; [echo a]}"},
+    parsecase{"rem (", "[rem (]"},
+    parsecase{"rem a & b > c", "[rem a & b > c]"},
+    parsecase{"(\n:: a comment (\necho a\n)", "{[echo a]}"},
     parsecase{"if \"%x%\"==\"0\" objcopy -O binary a.elf a.gba",
               "if \"%x%\"==\"0\" then [objcopy -O binary a.elf a.gba]"},
     parsecase{"if a == b echo same", "if a==b then [echo same]"},
     parsecase{"IF /I NOT EXIST \"my file.c\" echo no", "if /i not exist \"my file.c\" then [echo no]"},
     parsecase{"if errorlevel 1 goto fail", "if errorlevel 1 then [goto fail]"},
+    parsecase{"if errorlevel 0x1 goto fail", "if errorlevel 0x1 then [goto fail]"},
     parsecase{"if errorlevel x goto fail", "error"},
     parsecase{"if exist x.elf (", "incomplete"},
     parsecase{"if exist x.elf (\ndel x.elf\n) else (\necho none\n)",
@@ -105,8 +123,44 @@ INSTANTIATE_TEST_SUITE_P(Lines, BatchParse, ::testing::Values(
     parsecase{"if exist a echo yes else echo no", "if exist a then [echo yes else echo no]"},
     parsecase{"if defined name if not errorlevel 2 (echo a)",
               "if defined name then if not errorlevel 2 then {[echo a]}"},
+    parsecase{"if 1 lss 2 echo less", "if 1 lss 2 then [echo less]"},
+    // The rest of the line is the if's, & and all.
+    parsecase{"if a==b echo 1 & echo 2", "if a==b then [echo 1 ] & [echo 2]"},
     parsecase{"(echo a) echo b", "error"},
-    parsecase{"if exist a", "error"}));
+    parsecase{"if exist a", "error"},
+    // Operators: & weakest, then && and ||, then |.
+    parsecase{"a & b && c || d | e", "[a ] & (([b ] && [c ]) || [d ] | [e])"},
+    parsecase{"a &&", "error"},
+    parsecase{"| b", "error"},
+    // ^ escapes; quotes keep operators as text.
+    parsecase{"echo hello^>out.txt", "[echo hello>out.txt]"},
+    parsecase{"echo a^&b \"c&d\"", "[echo a&b \"c&d\"]"},
+    // Redirections anywhere, in order, handles 0-9, after a block too.
+    parsecase{"echo x 2>&1 >log", "[echo x  ] 2&1 1>log"},
+    parsecase{">log echo x 2>>err 3>three <in", "[ echo x   ] 1>log 2aerr 3>three 0<in"},
+    parsecase{"echo 1>x", "[echo ] 1>x"},
+    parsecase{"echo a1>x", "[echo a1] 1>x"},
+    parsecase{"(echo a) > out 2>&1", "{[echo a]} 1>out 2&1"},
+    parsecase{"for %f in (*.c *.s) do gcc -c %f & echo %f",
+              "for %f in (*.c *.s) do [gcc -c %f ] & [echo %f]"},
+    parsecase{"for /f \"tokens=1,2 delims=,\" %a in (list.txt) do (\necho %a\n)",
+              "for /f \"tokens=1,2 delims=,\" %a in (list.txt) do {[echo %a]}"},
+    parsecase{"for %f in (a b", "incomplete"},
+    parsecase{"for %f (a) do echo", "error"}));
+
+// Nesting past what we take is refused by name, never a crash.
+TEST(BatchParseLimits, DeepNestingIsRefused)
+{
+    EXPECT_EQ(parsed(std::string(12000, '(')), "too deep");
+    std::string ifs;
+    for (int i = 0; i < 15000; ++i)
+        ifs += "if 1==1 ";
+    EXPECT_EQ(parsed(ifs + "echo x"), "too deep");
+    std::string fine;
+    for (int i = 0; i < 100; ++i)
+        fine += "if 1==1 ";
+    EXPECT_NE(parsed(fine + "echo x"), "too deep");
+}
 
 struct expandcase {
     const char* text;
@@ -126,23 +180,43 @@ TEST_P(BatchExpand, AsCmdReadsABatchFile)
             return "-O1 -D __GBA__";
         return std::nullopt;
     };
-    std::vector<std::string> args{"make.bat", "first", "\"two words\""};
-    auto argument = [&](int n) -> std::optional<std::string> {
-        return static_cast<std::size_t>(n) < args.size() ? std::optional<std::string>(args[n]) : std::nullopt;
-    };
-    EXPECT_EQ(posix::expandbatch(GetParam().text, lookup, argument, "first \"two words\""),
+    std::vector<std::string> args{"make.bat", "first", "\"two words\"", "src\\entity\\foo.c"};
+    EXPECT_EQ(posix::expandpercent(GetParam().text, lookup, &args, "first \"two words\""),
               GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, BatchExpand, ::testing::Values(
     expandcase{"gcc %CFLAGS% -o %name%.elf", "gcc -O1 -D __GBA__ -o hello.elf"},
-    expandcase{"%0 %1 %2 %3.", "make.bat first \"two words\" ."},
+    expandcase{"%0 %1 %2 %4.", "make.bat first \"two words\" ."},
     expandcase{"%~2 %~1", "two words first"},
     expandcase{"%*", "first \"two words\""},
     expandcase{"[%nothing%]", "[]"},
     expandcase{"100%% done", "100% done"},
     expandcase{"50% off", "50 off"},
-    expandcase{"%name%%name%", "hellohello"}));
+    expandcase{"%name%%name%", "hellohello"},
+    // Modifiers of an argument: name, extension, both, quotes off.
+    expandcase{"%~n3 %~x3 %~nx3 %~3", "foo .c foo.c src\\entity\\foo.c"},
+    // Substrings, negative too, and replacements.
+    expandcase{"%name:~1,3% %name:~-2% %name:~0,-1% %name:~10%", "ell lo hell "},
+    expandcase{"%name:l=L% %name:*l=X% %name:LL=% %CFLAGS: =%", "heLLo Xlo heo -O1-D__GBA__"},
+    expandcase{"%nothing:~1% [%nothing:a=b%]", " []"}));
+
+// A path's modifiers on an argument or a loop variable.
+TEST(BatchExpandPaths, FolderNameAndExtension)
+{
+    auto none = [](std::string_view) -> std::optional<std::string> { return std::nullopt; };
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    std::string here = cwd;
+    std::vector<std::string> args{"sub\\make.bat"};
+    EXPECT_EQ(posix::expandpercent("%~dp0", none, &args, ""), here + "/sub/");
+    EXPECT_EQ(posix::expandpercent("%~f0", none, &args, ""), here + "/sub/make.bat");
+    posix::loopvariables loops{{'f', "src\\entity\\enemy.c"}};
+    EXPECT_EQ(posix::expandloop("gcc -c %f -o %~nf.o [%~xf] %~pnf", loops, none),
+              "gcc -c src\\entity\\enemy.c -o enemy.o [.c] " + here + "/src/entity/enemy");
+    // Not a loop variable: stays as written.
+    EXPECT_EQ(posix::expandloop("%g %~ng 100%", loops, none), "%g %~ng 100%");
+}
 
 // Batch files run in a fresh folder; drive C is a folder of the test with
 // a kit whose programs are the argdump tool.
@@ -241,7 +315,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchFlow, ::testing::Values(
              "if %name%==\"Hello\" echo quoted\n",
              "caseless\n", 0},
     flowcase{"a refused command is errorlevel 9009 and the batch goes on",
-             "for %%f in (*.c) do echo %%f\necho %errorlevel%\n", "9009\n", 9009},
+             "color 1f\necho %errorlevel%\n", "9009\n", 9009},
     flowcase{"exit /b N ends the batch with N", "exit /b 3\necho never\n", "", 3},
     flowcase{"exit N ends the callers too", "call :sub\necho never\n:sub\nexit 7\n", "", 7},
     flowcase{"echo's forms", "echo.\necho:x\necho   two  spaces\necho 100%% [%nothing%]\necho\n",
@@ -257,18 +331,55 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchFlow, ::testing::Values(
              "del \"%CD%\\old.gba\"\nmove \"%CD%\\both.bin\" \"%CD%\\moved.bin\" >nul\n"
              "if not exist old.gba if exist moved.bin echo ok\n",
              "ok\n", 0},
-    flowcase{"&& stops at a failure", "nosuch 2>nul && echo never\necho %errorlevel%\n", "9009\n", 9009}));
+    flowcase{"&& stops at a failure", "nosuch 2>nul && echo never\necho %errorlevel%\n", "9009\n", 9009},
+    // cmd's forms that were refused or silently wrong.
+    flowcase{"the argument loop ends: shift moves %1",
+             "call :args a b c\ngoto :eof\n:args\nif \"%1\"==\"\" goto done\necho %1\nshift\ngoto args\n:done\necho done\n",
+             "a\nb\nc\ndone\n", 0},
+    flowcase{"shift /2 keeps %1", "call :s 1 2 3\ngoto :eof\n:s\nshift /2\necho %1 %2 %*\n", "1 3 1 2 3\n", 0},
+    flowcase{"single &, || and a block with redirection after it",
+             "echo a & echo b\nnosuch 2>nul || echo failed\n(echo c & echo d) > out.txt\ntype out.txt\n",
+             "a \nb\nfailed\nc \nd\n", 0},
+    flowcase{"echo and set keep trailing blanks", "set v=ab \necho [%v%]\necho ab >x.txt\ntype x.txt\n",
+             "[ab ]\nab \n", 0},
+    flowcase{"^ escapes and joins lines", "echo hello^>out.txt\necho one ^\ntwo\n", "hello>out.txt\none two\n", 0},
+    flowcase{"2>&1 >log leaves errors on the screen's stream",
+             "(nosuch 2>&1 >log.txt) > screen.txt\nfindnothing 2>nul\ntype log.txt\nif exist screen.txt echo both\n",
+             "both\n", 0},
+    flowcase{"a label followed by other text", "goto one\n:one && echo x\necho here\n", "here\n", 0},
+    flowcase{"for over a set, with %~n of each", "echo x>a.c\necho x>b.c\nfor %%f in (*.c) do echo %%~nf.o %%f\n",
+             "a.o a.c\nb.o b.c\n", 0},
+    flowcase{"for /l and for /f over a string and a command",
+             "for /l %%i in (1,2,5) do echo %%i\nfor /f \"tokens=1,3 delims=,\" %%a in (\"x,y,z\") do echo %%a%%b\n"
+             "for /f %%l in ('echo out') do echo got %%l\n",
+             "1\n3\n5\nxz\ngot out\n", 0},
+    flowcase{"setlocal, delayed expansion and endlocal",
+             "set x=outer\nsetlocal enabledelayedexpansion\nset x=inner\nfor %%i in (1 2) do set x=!x!%%i\necho !x!\n"
+             "endlocal\necho %x% !x!\n",
+             "inner12\nouter !x!\n", 0},
+    flowcase{"set /a as cmd computes", "set /a x=7*(2+1)-0x10\nset /a \"y=x%%5, z=1<<3\"\necho %x% %y% %z%\n",
+             "5 0 8\n", 0},
+    flowcase{"if with equ, lss, geq as numbers and text",
+             "if 10 gtr 9 echo num\nif a lss b echo text\nif 010 equ 8 echo octal\nif errorlevel 0x0 echo hex\n",
+             "num\ntext\noctal\nhex\n", 0},
+    flowcase{"a batch run without call gets its own arguments",
+             "echo @echo sub %%1 %%2> sub.bat\nsub.bat one two\necho never\n", "sub one two\n", 0},
+    flowcase{"a refused for never runs its body", "for /x %%f in (a) do echo body\necho %errorlevel%\n",
+             "9009\n", 9009},
+    flowcase{"a doubling variable ends the batch, never the machine",
+             "set x=ab\n:again\nset x=%x%%x%\ngoto again\n", "", 1}));
 
 TEST_F(Batch, EchoOnShowsEachCommandWithItsFolder)
 {
     EXPECT_EQ(run("echo hi\n@echo quiet\nrem note\n"), 0);
-    EXPECT_EQ(outtext, "\n" + project + ">echo hi\nhi\nquiet\n\n" + project + ">rem note\n");
+    // As cmd shows them: a blank after a command with words.
+    EXPECT_EQ(outtext, "\n" + project + ">echo hi \nhi\nquiet\n\n" + project + ">rem note \n");
 }
 
 TEST_F(Batch, RefusalNamesTheFileAndLine)
 {
-    run("@echo off\n\nsetlocal\n");
-    EXPECT_NE(errtext.find("make.bat:3: 'setlocal' is not supported"), std::string::npos) << errtext;
+    run("@echo off\n\ncolor 1f\n");
+    EXPECT_NE(errtext.find("make.bat:3: 'color' is not supported"), std::string::npos) << errtext;
 }
 
 TEST_F(Batch, RedirectionsToFiles)
@@ -313,6 +424,8 @@ protected:
         ASSERT_EQ(symlink(ARGDUMP, "tools/Conv"), 0);
         writefile("tools/gfx2gba.exe", std::string("MZ\x90\0\3\0\0\0", 8));
         writefile("Other.BAT", "@echo other %1\r\n");
+        // Without Wine on the POSIX PATH, a Windows program cannot run.
+        env.set("PATH", (root + "/no-wine").c_str());
     }
 };
 
@@ -355,6 +468,8 @@ TEST_F(Batch, WindowsProgramIsNamed)
 {
     ASSERT_EQ(mkdir("tools", 0777), 0);
     writefile("tools/gfx2gba.exe", std::string("MZ\x90\0", 4));
+    // Without Wine on the POSIX PATH, a Windows program cannot run.
+    env.set("PATH", (root + "/no-wine").c_str());
     EXPECT_EQ(run("@echo off\npath=%CD%\\tools\ngfx2gba -fsrc\necho %errorlevel%\n"), 9009);
     EXPECT_EQ(outtext, "9009\n");
     EXPECT_NE(errtext.find("'gfx2gba' is a Windows program"), std::string::npos) << errtext;

@@ -1,0 +1,363 @@
+// for: over a set of words and files, /d folders, /r a tree, /l numbers,
+// /f the lines of files, a string or a command's output.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+
+#include "paths.h"
+#include "shell.h"
+#include "text.h"
+#include "wildcard.h"
+
+namespace posix {
+
+namespace {
+
+std::vector<std::string> setwords(std::string_view set)
+{
+    std::vector<std::string> words;
+    std::string word;
+    bool quoted = false;
+    for (char c : set) {
+        if (c == '"')
+            quoted = !quoted;
+        if (!quoted && (text::delimiter(c) || c == '\n' || c == '\r')) {
+            if (!word.empty())
+                words.push_back(std::move(word));
+            word.clear();
+            continue;
+        }
+        word += c;
+    }
+    if (!word.empty())
+        words.push_back(std::move(word));
+    return words;
+}
+
+bool haswildcard(const std::string& word) { return word.find_first_of("*?") != std::string::npos; }
+
+std::vector<std::string> subfolders(const std::string& folder)
+{
+    std::vector<std::string> names;
+    DIR* d = opendir(folder.empty() ? "." : folder.c_str());
+    if (!d)
+        return names;
+    while (dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..")
+            continue;
+        struct stat info;
+        if (lstat((folder + "/" + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            names.push_back(name);
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return tools::namebefore(a, b); });
+    return names;
+}
+
+struct fileoptions {
+    std::vector<int> tokens{1};
+    bool rest = false;  // the last variable takes the rest of the line
+    std::string delims = " \t";
+    char eol = ';';
+    int skip = 0;
+    bool usebackq = false;
+    bool ok = true;
+};
+
+fileoptions readoptions(std::string_view spec)
+{
+    fileoptions o;
+    std::size_t i = 0;
+    while (i < spec.size()) {
+        while (i < spec.size() && text::blank(spec[i]))
+            ++i;
+        std::string_view at = spec.substr(i);
+        auto starts = [&at](std::string_view word) { return tools::sameignoringcase(at.substr(0, word.size()), word); };
+        if (starts("usebackq")) {
+            o.usebackq = true;
+            i += 8;
+        } else if (starts("delims=")) {
+            i += 7;
+            std::size_t end = i;
+            // delims runs to the end, or to a blank before another option.
+            while (end < spec.size()) {
+                std::string_view tail = spec.substr(end);
+                if (text::blank(spec[end]) && end > i &&
+                    (tools::sameignoringcase(tail.substr(1, 7), "tokens=") ||
+                     tools::sameignoringcase(tail.substr(1, 5), "skip=") ||
+                     tools::sameignoringcase(tail.substr(1, 4), "eol=") ||
+                     tools::sameignoringcase(tail.substr(1, 8), "usebackq")))
+                    break;
+                ++end;
+            }
+            o.delims = std::string(spec.substr(i, end - i));
+            i = end;
+        } else if (starts("eol=")) {
+            i += 4;
+            o.eol = i < spec.size() ? spec[i++] : '\0';
+        } else if (starts("skip=")) {
+            i += 5;
+            o.skip = static_cast<int>(std::strtol(std::string(spec.substr(i)).c_str(), nullptr, 0));
+            while (i < spec.size() && !text::blank(spec[i]))
+                ++i;
+        } else if (starts("tokens=")) {
+            i += 7;
+            o.tokens.clear();
+            std::size_t end = i;
+            while (end < spec.size() && !text::blank(spec[end]))
+                ++end;
+            std::string list(spec.substr(i, end - i));
+            i = end;
+            std::size_t k = 0;
+            while (k < list.size()) {
+                if (list[k] == '*') {
+                    o.rest = true;
+                    ++k;
+                    continue;
+                }
+                if (list[k] == ',') {
+                    ++k;
+                    continue;
+                }
+                char* stop = nullptr;
+                long from = std::strtol(list.c_str() + k, &stop, 10);
+                if (stop == list.c_str() + k) {
+                    o.ok = false;
+                    break;
+                }
+                k = static_cast<std::size_t>(stop - list.c_str());
+                long to = from;
+                if (k < list.size() && list[k] == '-') {
+                    to = std::strtol(list.c_str() + k + 1, &stop, 10);
+                    k = static_cast<std::size_t>(stop - list.c_str());
+                }
+                for (long t = from; t <= to && t < 32; ++t)
+                    o.tokens.push_back(static_cast<int>(t));
+            }
+            std::sort(o.tokens.begin(), o.tokens.end());
+        } else if (i < spec.size()) {
+            o.ok = false;
+            break;
+        }
+    }
+    return o;
+}
+
+}  // namespace
+
+int shell::forbody(const node& n, const loopvariables& values)
+{
+    loopvariables outer = loops;
+    for (const auto& [name, value] : values)
+        loops[name] = value;
+    int status = run(n.children[0]);
+    loops = std::move(outer);
+    return status;
+}
+
+int shell::forfiles(const node& n, const std::vector<std::string>& items, bool folders)
+{
+    int status = 0;
+    char v = n.variable[0];
+    for (const std::string& item : items) {
+        if (state != flow::next)
+            break;
+        if (!haswildcard(item)) {
+            if (!folders)
+                status = forbody(n, {{v, item}});
+            continue;
+        }
+        std::string pattern = text::unquoted(item), mapped, error;
+        if (!mappath(pattern, mapped, error))
+            continue;
+        std::size_t cut = pattern.find_last_of("\\/:");
+        std::string prefix = cut == std::string::npos ? "" : pattern.substr(0, cut + 1);
+        for (const std::string& match :
+             tools::expandpattern(mapped, folders ? tools::entries::filesandfolders : tools::entries::files)) {
+            if (state != flow::next)
+                break;
+            struct stat info;
+            if (folders && (stat(match.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)))
+                continue;
+            std::size_t slash = match.find_last_of('/');
+            status = forbody(n, {{v, prefix + (slash == std::string::npos ? match : match.substr(slash + 1))}});
+        }
+    }
+    return status;
+}
+
+int shell::forrecursive(const node& n, const std::vector<std::string>& items)
+{
+    std::string root = text::unquoted(atrun(n.root));
+    std::string shownroot, mapped, error;
+    char cwd[4096];
+    if (root.empty()) {
+        shownroot = getcwd(cwd, sizeof cwd) ? cwd : ".";
+        mapped = shownroot;
+    } else {
+        if (!mappath(root, mapped, error))
+            return 0;
+        mapped = tools::existingspelling(mapped);
+        shownroot = mapped;
+    }
+    if (!shownroot.empty() && shownroot.back() == '/')
+        shownroot.pop_back();
+    int status = 0;
+    char v = n.variable[0];
+    std::vector<std::pair<std::string, std::string>> pending{{mapped, shownroot}};
+    while (!pending.empty() && state == flow::next) {
+        auto [folder, shown] = pending.front();
+        pending.erase(pending.begin());
+        for (const std::string& item : items) {
+            if (state != flow::next)
+                break;
+            if (!haswildcard(item)) {
+                status = forbody(n, {{v, shown + "/" + (item == "." ? std::string() : text::unquoted(item))}});
+                if (item == ".")
+                    loops.erase(v);
+                continue;
+            }
+            for (const std::string& match : tools::expandpattern(folder + "/" + text::unquoted(item), tools::entries::files)) {
+                std::size_t slash = match.find_last_of('/');
+                status = forbody(n, {{v, shown + "/" + match.substr(slash + 1)}});
+                if (state != flow::next)
+                    break;
+            }
+        }
+        std::vector<std::string> below = subfolders(folder);
+        std::vector<std::pair<std::string, std::string>> next;
+        for (const std::string& name : below)
+            next.emplace_back(folder + "/" + name, shown + "/" + name);
+        // Depth first, as cmd walks a tree.
+        pending.insert(pending.begin(), next.begin(), next.end());
+    }
+    return status;
+}
+
+int shell::forlines(const node& n)
+{
+    fileoptions o = readoptions(atrun(n.options));
+    if (!o.ok) {
+        refused(n.options, "for /f: options not understood");
+        return errorlevel = 1;
+    }
+    std::string set(text::trimmed(atrun(n.set)));
+    std::vector<std::string> sources;  // the text of each
+    char open = set.empty() ? '\0' : set.front();
+    if ((open == '\'' && !o.usebackq) || (open == '`' && o.usebackq)) {
+        std::string line = set.substr(1, set.size() >= 2 && set.back() == open ? set.size() - 2 : set.size() - 1);
+        sources.push_back(capture(line));
+    } else if ((open == '"' && !o.usebackq) || (open == '\'' && o.usebackq)) {
+        sources.push_back(set.substr(1, set.size() >= 2 && set.back() == open ? set.size() - 2 : set.size() - 1));
+    } else {
+        for (const std::string& name : setwords(set)) {
+            std::string mapped, error;
+            std::string file = text::unquoted(name);
+            std::ifstream in;
+            if (mappath(file, mapped, error))
+                in.open(tools::existingspelling(mapped), std::ios::binary);
+            if (!in) {
+                std::fprintf(stderr, "The system cannot find the file %s.\n", file.c_str());
+                return errorlevel = 1;
+            }
+            sources.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+    }
+    int status = 0;
+    for (const std::string& source : sources) {
+        int skipped = 0;
+        std::size_t start = 0;
+        while (start < source.size() && state == flow::next) {
+            std::size_t end = source.find('\n', start);
+            if (end == std::string::npos)
+                end = source.size();
+            std::string line = source.substr(start, end - start);
+            start = end + 1;
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (skipped < o.skip) {
+                ++skipped;
+                continue;
+            }
+            if (line.empty() || (o.eol && line[0] == o.eol))
+                continue;
+            // The tokens: runs of non-delimiters, numbered from 1.
+            std::vector<std::pair<std::size_t, std::size_t>> spans;
+            std::size_t k = 0;
+            while (k < line.size()) {
+                while (k < line.size() && o.delims.find(line[k]) != std::string::npos)
+                    ++k;
+                if (k >= line.size())
+                    break;
+                std::size_t from = k;
+                while (k < line.size() && o.delims.find(line[k]) == std::string::npos)
+                    ++k;
+                spans.emplace_back(from, k);
+            }
+            loopvariables values;
+            char v = n.variable[0];
+            int lasttoken = 0;
+            bool any = false;
+            for (int t : o.tokens) {
+                if (t >= 1 && static_cast<std::size_t>(t) <= spans.size()) {
+                    values[v] = line.substr(spans[t - 1].first, spans[t - 1].second - spans[t - 1].first);
+                    any = true;
+                } else {
+                    values[v] = "";
+                }
+                lasttoken = t;
+                ++v;
+            }
+            if (o.rest) {
+                std::size_t after = lasttoken >= 0 && static_cast<std::size_t>(lasttoken) < spans.size()
+                                        ? spans[lasttoken].first
+                                        : line.size();
+                values[v] = line.substr(std::min(after, line.size()));
+                any = any || !values[v].empty();
+            }
+            // Variables past the last token are not set at all.
+            for (auto it = values.begin(); it != values.end();)
+                it = it->second.empty() ? values.erase(it) : std::next(it);
+            if (!any)
+                continue;
+            status = forbody(n, values);
+        }
+    }
+    return status;
+}
+
+int shell::runloop(const node& n)
+{
+    switch (n.loopkind) {
+    case 'l': {
+        std::vector<std::string> words = setwords(atrun(n.set));
+        long v[3] = {0, 0, 0};
+        for (std::size_t i = 0; i < 3 && i < words.size(); ++i)
+            v[i] = std::strtol(words[i].c_str(), nullptr, 0);
+        int status = 0;
+        for (long x = v[0]; v[1] >= 0 ? x <= v[2] : x >= v[2]; x += v[1]) {
+            if (state != flow::next)
+                break;
+            status = forbody(n, {{n.variable[0], std::to_string(x)}});
+            if (v[1] == 0)
+                break;  // a step of 0 would never end
+        }
+        return status;
+    }
+    case 'f':
+        return forlines(n);
+    case 'r':
+        return forrecursive(n, setwords(atrun(n.set)));
+    case 'd':
+        return forfiles(n, setwords(atrun(n.set)), true);
+    default:
+        return forfiles(n, setwords(atrun(n.set)), false);
+    }
+}
+
+}  // namespace posix
