@@ -6,6 +6,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "ending.h"
 #include "win32_console.h"
 
 namespace {
@@ -20,17 +21,6 @@ volatile std::sig_atomic_t colourleft = 0;
 // Windows orders colour bits blue, green, red; ANSI orders red, green, blue.
 int ansi(unsigned bits) { return ((bits & 1) << 2) | (bits & 2) | ((bits & 4) >> 2); }
 
-// A Windows console keeps its attribute after we end; a terminal would keep
-// ours for the user's prompt and all after it. So the terminal gets its own
-// colours back when we end, whatever ends us (save SIGKILL).
-const int endingsignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
-                             SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGABRT, SIGBUS, SIGFPE,
-                             SIGILL, SIGSEGV, SIGSYS, SIGTRAP,
-#if defined(SIGPWR)
-                             SIGPWR,
-#endif
-};
-
 // write, not stdio: it runs in signal handlers too.
 void writereset()
 {
@@ -40,25 +30,17 @@ void writereset()
     (void)!write(STDOUT_FILENO, "\x1b[0m", 4);
 }
 
-void resetthenend(int signal)
-{
-    writereset();
-    std::signal(signal, SIG_DFL);
-    raise(signal);  // delivered once this handler returns
-}
+void resetatsignal(void*) { writereset(); }
 
 void resetatend() { posix::resetcolour(); }
 
+// A Windows console keeps its attribute after we end; a terminal would keep
+// ours for the user's prompt and all after it. So the terminal gets its own
+// colours back when we end, whatever ends us (save SIGKILL).
 void watchforend()
 {
     std::atexit(resetatend);
-    struct sigaction handler = {}, current;
-    handler.sa_handler = resetthenend;
-    sigemptyset(&handler.sa_mask);
-    for (int signal : endingsignals)
-        // One ignored (nohup) or already caught stays so.
-        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
-            sigaction(signal, &handler, nullptr);
+    ending::push(resetatsignal, nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,4 @@
 #include <cerrno>
-#include <climits>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -11,7 +9,9 @@
 #include <vector>
 
 #include "builtins.h"
+#include "fileio.h"
 #include "paths.h"
+#include "replace.h"
 #include "wildcard.h"
 
 namespace posix {
@@ -135,87 +135,6 @@ bool append(int from, int to, buffer& spare)
     }
 }
 
-// The temporary a copy is writing, removed if a signal ends us meanwhile;
-// a fixed array, as a signal handler may only read what is already there.
-char temporarypath[PATH_MAX];
-volatile sig_atomic_t temporaryopen = 0;
-const int endingsignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr std::size_t endingcount = sizeof endingsignals / sizeof *endingsignals;
-struct sigaction previousactions[endingcount];
-
-void removeandreraise(int signal)
-{
-    if (temporaryopen)
-        unlink(temporarypath);
-    for (std::size_t i = 0; i < endingcount; ++i)
-        sigaction(endingsignals[i], &previousactions[i], nullptr);
-    raise(signal);
-}
-
-sigset_t endingset()
-{
-    sigset_t set;
-    sigemptyset(&set);
-    for (int signal : endingsignals)
-        sigaddset(&set, signal);
-    return set;
-}
-
-// Creates the temporary exclusively, with the signals that would end us
-// held back until the handler knows its name.
-int createtemporary(const std::string& pattern)
-{
-    if (pattern.size() >= sizeof temporarypath) {
-        errno = ENAMETOOLONG;
-        return -1;
-    }
-    sigset_t ending = endingset(), original;
-    sigprocmask(SIG_BLOCK, &ending, &original);
-    std::memcpy(temporarypath, pattern.c_str(), pattern.size() + 1);
-    int fd = mkstemp(temporarypath);
-    int why = errno;
-    if (fd >= 0) {
-        struct sigaction handler = {};
-        handler.sa_handler = removeandreraise;
-        sigemptyset(&handler.sa_mask);
-        for (std::size_t i = 0; i < endingcount; ++i) {
-            sigaction(endingsignals[i], nullptr, &previousactions[i]);
-            // An ignored signal (nohup) stays ignored.
-            if (previousactions[i].sa_handler != SIG_IGN)
-                sigaction(endingsignals[i], &handler, nullptr);
-        }
-        temporaryopen = 1;
-    }
-    sigprocmask(SIG_SETMASK, &original, nullptr);
-    errno = why;
-    return fd;
-}
-
-// Renames the temporary over the target, or removes it; either way the
-// handler is done. Returns errno's value of a failed rename, or 0.
-int finishtemporary(const std::string& target, bool keep)
-{
-    sigset_t ending = endingset(), original;
-    sigprocmask(SIG_BLOCK, &ending, &original);
-    int why = 0;
-    if (keep && rename(temporarypath, target.c_str()) != 0)
-        why = errno;
-    if (!keep || why != 0)
-        unlink(temporarypath);
-    temporaryopen = 0;
-    for (std::size_t i = 0; i < endingcount; ++i)
-        sigaction(endingsignals[i], &previousactions[i], nullptr);
-    sigprocmask(SIG_SETMASK, &original, nullptr);
-    return why;
-}
-
-mode_t creationmode()
-{
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
 }  // namespace
 
 int copy(const std::vector<std::string>& args, streams io)
@@ -282,7 +201,10 @@ int copy(const std::vector<std::string>& args, streams io)
     // failure (a full disk, say) never leaves a partial target.
     std::string folder, base;
     splitpath(target, folder, base);
-    int out = createtemporary(folder + "." + base + ".XXXXXX");
+    std::string temporary;
+    int out = replace::create(target, temporary, [&](const std::string&) {
+        return tools::sys::tempname(folder + "." + base).string();
+    });
     if (out < 0) {
         int why = errno;
         closeall(sources);
@@ -296,14 +218,12 @@ int copy(const std::vector<std::string>& args, streams io)
             break;
         }
     closeall(sources);
-    if (why == 0 && fchmod(out, creationmode()) != 0)
+    if (why == 0 && !replace::commit(out, temporary, target, false)) {
         why = errno;
-    if (close(out) != 0 && why == 0)
-        why = errno;
-    int renamed = finishtemporary(target, why == 0);
-    if (why == 0)
-        why = renamed;
+        out = -1;
+    }
     if (why != 0) {
+        replace::discard(out, temporary);
         return fail("copy: cannot write target: " + targetname + ": " + std::strerror(why));
     }
     if (io.out)

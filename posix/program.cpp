@@ -14,6 +14,7 @@
 #include <sys/prctl.h>
 #endif
 
+#include "ending.h"
 #include "process.h"
 #include "win32_console.h"
 
@@ -334,7 +335,7 @@ int runprogram(const std::string& shown, const std::vector<std::string>& argv, b
 
     if (signal) {
         std::fflush(nullptr);
-        resetcolour();
+        ::ending::undoall();
         std::signal(signal, SIG_DFL);
         // Typed on the terminal, the key would have reached our whole group
         // had we kept the terminal: a shell running us in a loop must see it

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "builtins.h"
+#include "ending.h"
 #include "win32_console.h"
 
 namespace posix {
@@ -13,41 +14,20 @@ namespace posix {
 namespace {
 
 termios saved, rawmode;
-// Every signal whose default ends us puts the terminal back first; Ctrl-Z
-// gives it back while we are stopped.
-const int restoresignals[] = {
-    SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-    SIGXCPU, SIGXFSZ, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGSYS, SIGTRAP,
-#if defined(SIGPWR)
-    SIGPWR,
-#endif
-#if defined(SIGSTKFLT)
-    SIGSTKFLT,
-#endif
-#if defined(__linux__)
-    SIGPOLL,
-#endif
-};
-constexpr std::size_t fixedcount = sizeof restoresignals / sizeof *restoresignals;
-struct sigaction previous[NSIG];
-bool handled[NSIG];
+struct sigaction previousstop;
+int restorehandle = -1;
 
-void restorehandlers()
-{
-    for (int signal = 1; signal < NSIG; ++signal)
-        if (handled[signal]) {
-            sigaction(signal, &previous[signal], nullptr);
-            handled[signal] = false;
-        }
-}
+// A signal that ends us during the raw read puts the terminal back first.
+void restoreterminal(void*) { tcsetattr(STDIN_FILENO, TCSANOW, &saved); }
 
 // Ctrl-Z: stop with the terminal as we found it, and once continued (fg)
 // take the key raw again.
-void stopandresume()
+void stopandresume(int)
 {
     int error = errno;
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     struct sigaction ours;
-    sigaction(SIGTSTP, &previous[SIGTSTP], &ours);
+    sigaction(SIGTSTP, &previousstop, &ours);
     sigset_t stop;
     sigemptyset(&stop);
     sigaddset(&stop, SIGTSTP);
@@ -56,29 +36,6 @@ void stopandresume()
     sigaction(SIGTSTP, &ours, nullptr);
     tcsetattr(STDIN_FILENO, TCSANOW, &rawmode);
     errno = error;
-}
-
-// A signal during the raw read puts the terminal back as we found it,
-// then takes its usual course.
-void restoreandreraise(int signal)
-{
-    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-    if (signal == SIGTSTP) {
-        stopandresume();
-        return;
-    }
-    restorehandlers();
-    raise(signal);
-}
-
-void install(int signal, const struct sigaction& handler)
-{
-    struct sigaction current;
-    // One that is ignored (nohup) cannot end us: leave it so.
-    if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
-        return;
-    previous[signal] = current;
-    handled[signal] = sigaction(signal, &handler, nullptr) == 0;
 }
 
 // One byte, waiting for it even when the descriptor does not block (a
@@ -146,15 +103,15 @@ bool enterraw()
 {
     if (tcgetattr(STDIN_FILENO, &saved) != 0)
         return false;
-    struct sigaction handler = {};
-    handler.sa_handler = restoreandreraise;
+    restorehandle = ending::push(restoreterminal, nullptr);
+    struct sigaction handler = {}, current;
+    handler.sa_handler = stopandresume;
     sigemptyset(&handler.sa_mask);
-    for (std::size_t i = 0; i < fixedcount; ++i)
-        install(restoresignals[i], handler);
-#if defined(SIGRTMIN)
-    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
-        install(signal, handler);
-#endif
+    // Ignored (an orphaned group), Ctrl-Z cannot stop us: it stays so.
+    sigaction(SIGTSTP, nullptr, &current);
+    previousstop = current;
+    if (current.sa_handler != SIG_IGN)
+        sigaction(SIGTSTP, &handler, nullptr);
     rawmode = saved;
     rawmode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     rawmode.c_cc[VMIN] = 1;
@@ -166,7 +123,9 @@ bool enterraw()
 void leaveraw()
 {
     tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-    restorehandlers();
+    sigaction(SIGTSTP, &previousstop, nullptr);
+    ending::forget(restorehandle);
+    restorehandle = -1;
 }
 
 }  // namespace

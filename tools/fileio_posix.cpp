@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ending.h"
 #include "fileio.h"
+#include "replace.h"
 
 namespace fs = std::filesystem;
 
@@ -39,76 +41,29 @@ fs::file_type typefrom(mode_t mode)
     return fs::file_type::unknown;
 }
 
-// What a signal that ends the tool undoes first: a temporary to remove or
-// a file to cut back. Changed only with those signals blocked.
-enum { nothing, removefile, cutback };
-volatile std::sig_atomic_t undoing = nothing;
-char* undopath = nullptr;
-int undofd = -1;
-off_t undolength = 0;
-
-const int endsignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-extern "C" void undothenend(int sig)
-{
-    int saved = errno;
-    if (undoing == removefile)
-        ::unlink(undopath);
-    else if (undoing == cutback)
-        (void)::ftruncate(undofd, undolength);
-    undoing = nothing;
-    // End as the signal would: it is delivered again once this returns.
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-    errno = saved;
-}
-
-void catchsignals()
-{
-    static bool caught = false;
-    if (caught)
-        return;
-    caught = true;
-    struct sigaction action = {};
-    action.sa_handler = undothenend;
-    sigemptyset(&action.sa_mask);
-    for (int sig : endsignals)
-        sigaddset(&action.sa_mask, sig);
-    for (int sig : endsignals) {
-        struct sigaction old = {};
-        // A signal ignored by whoever started us (nohup) stays ignored.
-        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
-            sigaction(sig, &action, nullptr);
-    }
-    // Past a file size limit a write should fail and be undone like on a
-    // full disk, not end the tool with the file half-written.
-    std::signal(SIGXFSZ, SIG_IGN);
-}
-
-// The ending signals held back while what they would undo changes.
-class heldback {
-public:
-    heldback()
-    {
-        sigset_t set;
-        sigemptyset(&set);
-        for (int sig : endsignals)
-            sigaddset(&set, sig);
-        sigprocmask(SIG_BLOCK, &set, &old);
-    }
-    ~heldback() { sigprocmask(SIG_SETMASK, &old, nullptr); }
-
-private:
-    sigset_t old;
+// A file being appended to, cut back to its length should a signal end
+// the tool; changed only with the ending signals held back.
+struct cutbackfile {
+    int fd;
+    off_t length;
 };
+cutbackfile cutting;
+int cuttinghandle = -1;
 
-void forgettemp()
+void cutbackatend(void* data)
 {
-    heldback held;
-    if (undoing == removefile)
-        undoing = nothing;
-    std::free(undopath);
-    undopath = nullptr;
+    auto* file = static_cast<cutbackfile*>(data);
+    (void)::ftruncate(file->fd, file->length);
+}
+
+// Past a file size limit a write should fail and be undone like on a full
+// disk, not end the tool with the file half-written.
+void nosizesignal()
+{
+    static bool ignored = false;
+    if (!ignored)
+        std::signal(SIGXFSZ, SIG_IGN);
+    ignored = true;
 }
 
 void fillfrom(const struct stat& st, fileinfo& info)
@@ -212,36 +167,17 @@ bool morefiles()
 
 int createbeside(const fs::path& target, fs::path& temp, fs::path (*name)(const fs::path&))
 {
-    catchsignals();
-    for (int tries = 0; tries < 100; ++tries) {
-        temp = name(target);
-        char* copy = ::strdup(temp.c_str());
-        if (!copy)
-            return -1;
-        heldback held;
-        // O_EXCL: a name someone made meanwhile, a link included, is never
-        // opened, followed or truncated; we take another.
-        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            std::free(undopath);
-            undopath = copy;
-            undoing = removefile;
-            return fd;
-        }
-        std::free(copy);
-        if (errno != EEXIST)
-            return -1;
-    }
-    return -1;
+    nosizesignal();
+    std::string tried;
+    int fd = replace::create(target.string(), tried,
+                             [name](const std::string& path) { return name(path).string(); });
+    temp = tried;
+    return fd;
 }
 
 void removetemp(int fd, const fs::path& temp)
 {
-    heldback held;
-    if (fd >= 0)
-        ::close(fd);
-    ::unlink(temp.c_str());
-    forgettemp();
+    replace::discard(fd, temp.string());
 }
 
 void closefile(int fd)
@@ -296,18 +232,18 @@ bool setlength(int fd, std::uint64_t length)
 
 void cutbackonsignal(int fd, std::uint64_t length)
 {
-    catchsignals();
-    heldback held;
-    undofd = fd;
-    undolength = static_cast<off_t>(length);
-    undoing = cutback;
+    nosizesignal();
+    ending::blocker held;
+    cutting = {fd, static_cast<off_t>(length)};
+    if (cuttinghandle < 0)
+        cuttinghandle = ending::push(cutbackatend, &cutting);
 }
 
 void forgetlength()
 {
-    heldback held;
-    if (undoing == cutback)
-        undoing = nothing;
+    ending::blocker held;
+    ending::forget(cuttinghandle);
+    cuttinghandle = -1;
 }
 
 long long kernelcopy(int in, int out, std::uint64_t offset, std::uint64_t count)
@@ -337,29 +273,7 @@ long long kernelcopy(int in, int out, std::uint64_t offset, std::uint64_t count)
 
 bool putinplace(int fd, const fs::path& temp, const fs::path& target)
 {
-    struct stat st;
-    bool regular = ::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    if (::stat(target.c_str(), &st) == 0)
-        (void)::fchmod(fd, st.st_mode & 07777);
-    ::close(fd);
-    heldback held;
-#ifdef RENAME_EXCHANGE
-    // On ext4 a rename over an existing file forces its data to disk first
-    // (auto_da_alloc); swapping the two names and removing the old file
-    // does not, and a reader still finds the old file or the new one.
-    if (regular && ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(),
-                               RENAME_EXCHANGE) == 0) {
-        ::unlink(temp.c_str());
-        forgettemp();
-        return true;
-    }
-#else
-    (void)regular;
-#endif
-    if (std::rename(temp.c_str(), target.c_str()) != 0)
-        return false;
-    forgettemp();
-    return true;
+    return replace::commit(fd, temp.string(), target.string(), true);
 }
 
 }  // namespace sys

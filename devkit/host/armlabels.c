@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "replace.h"
 #include "winname.h"
 
 extern char **environ;
@@ -120,19 +121,6 @@ static int read_all(int fd, unsigned char *buffer, size_t size)
     return 0;
 }
 
-static int write_all(int fd, const unsigned char *buffer, size_t size)
-{
-    for (size_t done = 0; done < size;) {
-        ssize_t put = write(fd, buffer + done, size - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put < 0)
-            return -1;
-        done += (size_t)put;
-    }
-    return 0;
-}
-
 int mark_arm_labels(const char *file)
 {
     int fd = open(file, O_RDONLY | O_CLOEXEC);
@@ -158,26 +146,8 @@ int mark_arm_labels(const char *file)
         return 0;
     }
     // Beside the object and renamed over it: never a half-written object.
-    char *temporary;
-    if (asprintf(&temporary, "%s.XXXXXX", file) < 0) {
-        free(image);
-        errno = ENOMEM;
-        return -1;
-    }
-    int out = mkstemp(temporary);
-    failed = out < 0 || fchmod(out, status.st_mode & 07777) != 0 || write_all(out, image, size) != 0;
+    failed = replace_file(file, image, size, status.st_mode) != 0;
     saved = errno;
-    if (out >= 0 && close(out) != 0 && !failed) {
-        failed = 1;
-        saved = errno;
-    }
-    if (!failed && rename(temporary, file) != 0) {
-        failed = 1;
-        saved = errno;
-    }
-    if (failed && out >= 0)
-        unlink(temporary);
-    free(temporary);
     free(image);
     errno = saved;
     return failed ? -1 : 0;
