@@ -55,14 +55,15 @@ done
 python3 - "$work" $sizes <<'PY'
 import json, os, sys
 work, sizes = sys.argv[1], sys.argv[2:]
-print("\n| lines | gotos | vornakit-cmd | dash | ratio (mean) | ratio (min) |")
-print("|---|---|---|---|---|---|")
+print("\n| lines | gotos | vornakit-cmd | dash | ratio (mean) | ratio (min) | CPU ratio (user+sys) |")
+print("|---|---|---|---|---|---|---|")
 for lines in sizes:
     for form in ("forward", "backward"):
         name = "%s-%s" % (form, lines)
         ours, dash = json.load(open(os.path.join(work, name + ".json")))["results"]
-        print("| %s | %s | %.1f ms ± %.1f (min %.1f) | %.1f ms ± %.1f (min %.1f) | %.2fx | %.2fx |" % (
+        cpu = (ours["user"] + ours["system"]) / (dash["user"] + dash["system"])
+        print("| %s | %s | %.1f ms ± %.1f (min %.1f) | %.1f ms ± %.1f (min %.1f) | %.2fx | %.2fx | %.2fx |" % (
             lines, form, ours["mean"] * 1e3, ours["stddev"] * 1e3, ours["min"] * 1e3,
             dash["mean"] * 1e3, dash["stddev"] * 1e3, dash["min"] * 1e3,
-            ours["mean"] / dash["mean"], ours["min"] / dash["min"]))
+            ours["mean"] / dash["mean"], ours["min"] / dash["min"], cpu))
 PY
