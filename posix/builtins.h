@@ -1,8 +1,9 @@
 // The command interpreter's own commands: del, copy /b, pause, cls, and
-// batch mode's cd, md, move, ren.
+// batch mode's folder, file and console commands.
 #pragma once
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace posix {
@@ -32,5 +33,31 @@ int cd(const std::vector<std::string>& args, streams io);
 int md(const std::vector<std::string>& args, streams io);
 int move(const std::vector<std::string>& args, streams io);
 int ren(const std::vector<std::string>& args, streams io);
+// The name ren gives oldname for a new name with * and ? (*.bak).
+std::string renamed(std::string_view oldname, std::string_view pattern);
+
+// rd [/s] [/q] folder...: /s removes what is inside too (links, never
+// their targets); a drive's root or a folder we are in stays.
+int rd(const std::vector<std::string>& args, streams io);
+// type file...: the bytes of each; with several, each name on err first.
+int type(const std::vector<std::string>& args, streams io);
+// dir [/b] [/a[-]d] [pattern|folder]...: cmd's listing, or bare names.
+int dir(const std::vector<std::string>& args, streams io);
+// pushd [folder] (on any drive) and popd: a stack of where we were.
+int pushd(const std::vector<std::string>& args, streams io);
+int popd(const std::vector<std::string>& args, streams io);
+// title text: the terminal's title, when there is a terminal.
+int title(const std::vector<std::string>& args, streams io);
+// ver: the Windows of the kit's users.
+int ver(const std::vector<std::string>& args, streams io);
+// start ["title"] [/b /min /max /wait ...] what [args]: a cartridge opens
+// in the emulator (launch.h); a program runs without being waited for
+// (with /wait, waited for).
+int start(const std::vector<std::string>& args, streams io);
+
+// A line that is only a drive ("d:") makes it the current drive; an
+// unmapped one is an error (status 1) that stops the line.
+bool isdrivechange(const std::string& name);
+int changedrive(const std::string& name, streams io);
 
 }  // namespace posix

@@ -135,6 +135,29 @@ bool append(int from, int to, buffer& spare)
     }
 }
 
+// "copy x nul", "copy x con": the sources go to the device; no file is
+// made, nothing is renamed over it.
+int copytodevice(std::vector<openfile>& sources, const std::string& device, const std::string& shown, streams io)
+{
+    int out = open(device.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    int why = out < 0 ? errno : 0;
+    buffer spare;
+    for (const openfile& source : sources)
+        if (why == 0 && !append(source.fd, out, spare))
+            why = errno;
+    closeall(sources);
+    if (out >= 0)
+        close(out);
+    if (why != 0) {
+        if (io.err)
+            std::fprintf(io.err, "copy: cannot write to %s: %s\n", shown.c_str(), std::strerror(why));
+        return 1;
+    }
+    if (io.out)
+        std::fputs("        1 file(s) copied.\n", io.out);
+    return 0;
+}
+
 }  // namespace
 
 int copy(const std::vector<std::string>& args, streams io)
@@ -173,7 +196,8 @@ int copy(const std::vector<std::string>& args, streams io)
         // Non-blocking, so a named pipe is refused instead of waiting for a writer.
         source.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         struct stat info = {};
-        if (source.fd < 0 || fstat(source.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        bool isdevice = devicename(name) != device::none;
+        if (source.fd < 0 || fstat(source.fd, &info) != 0 || (!S_ISREG(info.st_mode) && !isdevice)) {
             std::string why = source.fd < 0 || info.st_mode == 0 ? std::strerror(errno)
                               : S_ISDIR(info.st_mode)            ? std::strerror(EISDIR)
                                                                  : "not a plain file";
@@ -191,6 +215,8 @@ int copy(const std::vector<std::string>& args, streams io)
         closeall(sources);
         return fail("copy: " + error + ": " + targetname);
     }
+    if (devicename(targetname) != device::none)
+        return copytodevice(sources, target, targetname, io);
     struct stat info;
     if (stat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
         closeall(sources);

@@ -95,6 +95,13 @@ int del(const std::vector<std::string>& args, streams io)
             return 1;
         }
         std::string path, error;
+        if (devicename(arg) != device::none) {
+            // A device is no file: nothing to delete, as cmd finds.
+            if (io.err)
+                std::fprintf(io.err, "Could Not Find %s\n", arg.c_str());
+            any = true;
+            continue;
+        }
         if (!mappath(arg, path, error)) {
             if (io.err)
                 std::fprintf(io.err, "del: %s: %s\n", error.c_str(), arg.c_str());

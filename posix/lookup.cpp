@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "launch.h"
 #include "paths.h"
 #include "wildcard.h"
 
@@ -18,13 +19,21 @@ bool endswith(std::string_view name, std::string_view ending)
     return name.size() > ending.size() && tools::sameignoringcase(name.substr(name.size() - ending.size()), ending);
 }
 
-// "gcc.exe" is "gcc": the kit's tools carry no extension here.
-std::string_view stem(std::string_view name)
+bool startswith(std::string_view name, std::string_view start)
 {
-    for (std::string_view ext : {".exe", ".com", ".bat", ".cmd"})
-        if (endswith(name, ext))
-            return name.substr(0, name.size() - ext.size());
-    return name;
+    return name.size() >= start.size() && tools::sameignoringcase(name.substr(0, start.size()), start);
+}
+
+// cmd's PATHEXT, in its order.
+constexpr const char* pathext[] = {".com", ".exe", ".bat", ".cmd"};
+
+// Whether the last part of a name has an extension: "make.bat", not "make"
+// nor "..\make".
+bool hasextension(std::string_view name)
+{
+    std::string_view last = tools::lastcomponent(name);
+    std::size_t dot = last.rfind('.');
+    return dot != std::string_view::npos && dot > 0 && dot + 1 < last.size() && last != "..";
 }
 
 std::string kitbin()
@@ -33,64 +42,67 @@ std::string kitbin()
     return drivefolder('C', folder, error) ? folder + "/devkitadv/bin" : std::string();
 }
 
-bool kithas(std::string_view name)
+bool regularfile(const std::string& path)
 {
-    std::string bin = kitbin();
-    DIR* dir = bin.empty() ? nullptr : opendir(bin.c_str());
-    if (!dir)
-        return false;
-    bool has = false;
-    while (const dirent* entry = readdir(dir))
-        if (tools::sameignoringcase(stem(entry->d_name), stem(name)) && entry->d_name[0] != '.')
-            has = true;
-    closedir(dir);
-    return has;
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-bool windowsprogram(const std::string& path)
+found kindof(const std::string& path)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    char magic[2] = {};
-    bool pe = std::fread(magic, 1, 2, file) == 2 && magic[0] == 'M' && magic[1] == 'Z';
-    std::fclose(file);
-    return pe;
+    if (isbatchname(path))
+        return {found::kind::batch, path, {}};
+    if (iswindowsprogram(path) && !windowsprogramruns(path))
+        return {found::kind::windows, path, {}};
+    return {found::kind::program, path, {}};
 }
 
 // The name in one folder, as cmd tries it; folder is "" or ends in '/'.
-found infolder(const std::string& folder, const std::string& name)
+// `posixfolder`: a folder of PATH or one the line names, where our own
+// programs (the kit's) are files without an extension; never the current
+// folder searched for a bare name.
+found infolder(const std::string& folder, const std::string& name, bool posixfolder)
 {
     std::vector<std::string> tries;
-    std::string_view bare = stem(name);
-    if (bare.size() != name.size()) {
+    if (hasextension(name)) {
         tries.push_back(name);
-        if (endswith(name, ".exe") || endswith(name, ".com"))
-            tries.emplace_back(bare);  // a program of ours under its Windows name
+        // A program of ours under its Windows name: gcc.exe is the kit's gcc.
+        if (posixfolder && (endswith(name, ".exe") || endswith(name, ".com")))
+            tries.push_back(name.substr(0, name.size() - 4));
     } else {
-        tries.push_back(name);  // a POSIX program has no extension
-        for (const char* ext : {".com", ".exe", ".bat", ".cmd"})
+        for (const char* ext : pathext)
             tries.push_back(name + ext);
+        if (posixfolder)
+            tries.push_back(name);
     }
     for (const std::string& attempt : tries) {
         std::string path = tools::existingspelling(folder + attempt);
-        struct stat info;
-        if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        if (!regularfile(path))
             continue;
-        bool extensionless = stem(attempt).size() == attempt.size();
-        if (endswith(path, ".bat") || endswith(path, ".cmd"))
-            return {found::kind::batch, path, {}};
-        if (windowsprogram(path))
-            return {found::kind::windows, path, {}};
-        // A file without an extension is a program only when it may run.
-        if (extensionless && access(path.c_str(), X_OK) != 0)
+        // A file without an extension is a program only when it may run,
+        // and never a batch file.
+        if (!hasextension(attempt) && (access(path.c_str(), X_OK) != 0 || !posixfolder))
             continue;
-        return {found::kind::program, path, {}};
+        return kindof(path);
     }
     return {};
 }
 
+// The last folder of a PATH entry, its folder before, without slashes.
+void lasttwo(std::string entry, std::string& last, std::string& before)
+{
+    while (entry.size() > 1 && entry.back() == '/')
+        entry.pop_back();
+    last = std::string(tools::lastcomponent(entry));
+    before = entry.substr(0, entry.size() - last.size());
+    while (!before.empty() && before.back() == '/')
+        before.pop_back();
+    before = std::string(tools::lastcomponent(before));
+}
+
 }  // namespace
+
+bool isbatchname(const std::string& name) { return endswith(name, ".bat") || endswith(name, ".cmd"); }
 
 std::vector<std::string> pathfolders(const std::string& windowspath)
 {
@@ -102,21 +114,22 @@ std::vector<std::string> pathfolders(const std::string& windowspath)
                                                                                       : semicolon - start);
         start = semicolon == std::string::npos ? windowspath.size() + 1 : semicolon + 1;
         entry.erase(std::remove(entry.begin(), entry.end(), '"'), entry.end());
-        std::replace(entry.begin(), entry.end(), '\\', '/');
-        while (entry.size() > 1 && entry.back() == '/')
+        while (!entry.empty() && (entry.back() == ' ' || entry.back() == '\t'))
             entry.pop_back();
         if (entry.empty())
             continue;
-        std::string last(tools::lastcomponent(entry));
-        std::string before = entry.substr(0, entry.size() - last.size());
-        while (!before.empty() && before.back() == '/')
-            before.pop_back();
-        std::string mapped, error;
-        if (tools::sameignoringcase(last, "bin") && tools::sameignoringcase(tools::lastcomponent(before), "devkitadv"))
+        std::string slashed = entry;
+        std::replace(slashed.begin(), slashed.end(), '\\', '/');
+        std::string last, before, mapped, error;
+        lasttwo(slashed, last, before);
+        // The kit's folder goes by its release too: devkitadv-r5-beta-3\bin.
+        if (tools::sameignoringcase(last, "bin") && startswith(before, "devkitadv"))
             mapped = kitbin();
         else if (mappath(entry, mapped, error))
             mapped = tools::existingspelling(mapped);
-        if (!mapped.empty())
+        while (mapped.size() > 1 && mapped.back() == '/')
+            mapped.pop_back();
+        if (!mapped.empty() && std::find(folders.begin(), folders.end(), mapped) == folders.end())
             folders.push_back(mapped);
     }
     return folders;
@@ -124,30 +137,38 @@ std::vector<std::string> pathfolders(const std::string& windowspath)
 
 found findcommand(const std::string& name, const std::string& windowspath)
 {
+    if (name.empty())
+        return {};
     if (name.find_first_of("/\\") != std::string::npos || hasdrive(name)) {
+        // A path says where: the project's file, never one along PATH.
         found result;
         std::string path;
-        // "\bin\gcc" is the root of the current drive, C: for a batch file
-        // of the time; never the root of this system, with its host compiler.
-        std::string windows = name[0] == '\\' && name.substr(0, 2) != "\\\\" ? "C:" + name : name;
-        if (!mappath(windows, path, result.error))
+        if (!mappath(name, path, result.error))
             return result;
         std::string folder, base;
         splitpath(path, folder, base);
-        return infolder(folder, base);
+        if (base.empty() || base == "." || base == "..")
+            return {};
+        // A POSIX program there is run only when no Windows name fits.
+        return infolder(folder, base, true);
     }
-    bool kit = kithas(name);
-    std::string bin = kit ? kitbin() : std::string();
-    if (!kit)
-        if (found here = infolder("", name); here.what != found::kind::none)
-            return here;
-    for (const std::string& folder : pathfolders(windowspath)) {
-        if (kit && folder != bin)
-            continue;
-        if (found there = infolder(folder + "/", name); there.what != found::kind::none)
+    if (found here = infolder("", name, false); here.what != found::kind::none)
+        return here;
+    for (const std::string& folder : pathfolders(windowspath))
+        if (found there = infolder(folder + "/", name, true); there.what != found::kind::none)
             return there;
-    }
     return {};
+}
+
+std::string findbatchfile(const std::string& mappedname)
+{
+    std::string spelt = tools::existingspelling(mappedname);
+    if (hasextension(mappedname))
+        return regularfile(spelt) ? spelt : std::string();
+    for (const char* ext : {".bat", ".cmd"})
+        if (std::string attempt = tools::existingspelling(mappedname + ext); regularfile(attempt))
+            return attempt;
+    return regularfile(spelt) ? spelt : std::string();
 }
 
 }  // namespace posix

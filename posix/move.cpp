@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "builtins.h"
+#include "pathwords.h"
 #include "paths.h"
 #include "wildcard.h"
 
@@ -80,30 +81,83 @@ int move(const std::vector<std::string>& args, streams io)
     return moved == static_cast<int>(sources.size()) ? 0 : 1;
 }
 
+// The new name ren gives a file for a pattern such as *.bak: each ? takes
+// the old name's letter there, a * the old name up to where the pattern's
+// next letter last appears, a dot skips to after the old name's next dot.
+std::string renamed(std::string_view oldname, std::string_view pattern)
+{
+    std::string name;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        char c = pattern[i];
+        if (c == '*') {
+            std::size_t stop = oldname.size();
+            if (i + 1 < pattern.size()) {
+                std::size_t last = oldname.rfind(pattern[i + 1]);
+                if (last != std::string_view::npos && last >= at)
+                    stop = last;
+            }
+            name.append(oldname.substr(at, stop - at));
+            at = stop;
+        } else if (c == '?') {
+            if (at < oldname.size() && oldname[at] != '.')
+                name += oldname[at++];
+        } else if (c == '.') {
+            std::size_t dot = oldname.find('.', at);
+            at = dot == std::string_view::npos ? oldname.size() : dot + 1;
+            name += '.';
+        } else {
+            name += c;
+            if (at < oldname.size() && oldname[at] != '.')
+                ++at;
+        }
+    }
+    while (!name.empty() && name.back() == '.')
+        name.pop_back();
+    return name;
+}
+
 int ren(const std::vector<std::string>& args, streams io)
 {
     bool ok;
     std::vector<std::string> names = operands(args, io, ok);
     if (!ok)
         return 1;
-    if (names.size() != 2 || names[1].find_first_of("/\\") != std::string::npos ||
-        tools::ispattern(names[0]) || tools::ispattern(names[1]))
+    for (std::string& name : names)
+        name = unquotedpath(name);
+    if (names.size() != 2 || names[1].find_first_of("/\\") != std::string::npos || hasdrive(names[1]))
+        return complain(io, "The syntax of the command is incorrect.");
+    if (devicename(names[0]) != device::none || devicename(names[1]) != device::none)
         return complain(io, "The syntax of the command is incorrect.");
     std::string from, error;
     if (!mappath(names[0], from, error))
         return complain(io, "ren: " + error);
-    from = tools::existingspelling(from);
-    std::string folder, base;
-    splitpath(from, folder, base);
-    std::string to = folder + names[1];
-    struct stat info;
-    // A new name that differs only in case is a rename of the same file.
-    bool samefile = tools::existingspelling(to) == from;
-    if (lstat(from.c_str(), &info) != 0 || (!samefile && lstat(tools::existingspelling(to).c_str(), &info) == 0))
-        return complain(io, "A duplicate file name exists, or the file cannot be found.");
-    if (rename(from.c_str(), to.c_str()) != 0)
-        return complain(io, "ren: cannot rename " + names[0] + ": " + std::strerror(errno));
-    return 0;
+    std::vector<std::string> sources;
+    bool pattern = tools::ispattern(from);
+    if (pattern)
+        sources = tools::expandpattern(from, tools::entries::filesandfolders);
+    else
+        sources.push_back(tools::existingspelling(from));
+    int status = 0;
+    for (const std::string& source : sources) {
+        std::string folder, base;
+        splitpath(source, folder, base);
+        std::string newname = tools::ispattern(names[1]) ? renamed(base, names[1]) : names[1];
+        std::string to = folder + newname;
+        struct stat info;
+        // A new name that differs only in case is a rename of the same file.
+        bool samefile = tools::existingspelling(to) == source;
+        if (newname.empty() || lstat(source.c_str(), &info) != 0 ||
+            (!samefile && lstat(tools::existingspelling(to).c_str(), &info) == 0)) {
+            status = complain(io, "A duplicate file name exists, or the file cannot be found.");
+            continue;
+        }
+        if (rename(source.c_str(), to.c_str()) != 0)
+            status = complain(io, "ren: cannot rename " + base + ": " + std::strerror(errno));
+    }
+    if (sources.empty())
+        status = complain(io, "The system cannot find the file specified.");
+    return status;
 }
 
 }  // namespace posix

@@ -1,10 +1,15 @@
 #include "paths.h"
 
+#include "drives.h"
+#include "wildcard.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <fcntl.h>
 #include <limits.h>
 #include <unistd.h>
+#include <vector>
 #if defined(__APPLE__)
 #include <mach-o/dyld.h>
 #endif
@@ -39,6 +44,8 @@ bool executablefolder(std::string& folder)
 
 }  // namespace
 
+bool programfolder(std::string& folder) { return executablefolder(folder); }
+
 bool drivefolder(char drive, std::string& folder, std::string& error)
 {
     char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(drive)));
@@ -67,20 +74,153 @@ bool hasdrive(std::string_view path)
     return path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]));
 }
 
+device devicename(std::string_view windows)
+{
+    std::size_t slash = windows.find_last_of("/\\");
+    std::string_view name = slash == std::string_view::npos ? windows : windows.substr(slash + 1);
+    if (hasdrive(name) && slash == std::string_view::npos)
+        name.remove_prefix(2);
+    // What counts is the name before the first dot, without trailing blanks or a colon.
+    name = name.substr(0, name.find('.'));
+    while (!name.empty() && (name.back() == ' ' || name.back() == ':'))
+        name.remove_suffix(1);
+    if (name.size() == 3) {
+        if (tools::sameignoringcase(name, "nul"))
+            return device::nul;
+        if (tools::sameignoringcase(name, "con"))
+            return device::con;
+        if (tools::sameignoringcase(name, "prn") || tools::sameignoringcase(name, "aux"))
+            return device::other;
+    }
+    if (name.size() == 4 && name[3] >= '1' && name[3] <= '9' &&
+        (tools::sameignoringcase(name.substr(0, 3), "com") || tools::sameignoringcase(name.substr(0, 3), "lpt")))
+        return device::other;
+    return device::none;
+}
+
+std::string devicepath(device which)
+{
+    if (which != device::con)
+        return "/dev/null";
+    // The console is the terminal when we have one, whatever our output is.
+    int terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal < 0)
+        return "/dev/stdout";
+    close(terminal);
+    return "/dev/tty";
+}
+
+std::string collapsed(std::string_view path)
+{
+    bool rooted = !path.empty() && path[0] == '/';
+    std::vector<std::string_view> parts;
+    std::size_t start = rooted ? 1 : 0;
+    while (start <= path.size()) {
+        std::size_t slash = path.find('/', start);
+        std::size_t stop = slash == std::string_view::npos ? path.size() : slash;
+        std::string_view part = path.substr(start, stop - start);
+        start = stop + 1;
+        bool last = slash == std::string_view::npos;
+        if (part == "." && !(parts.empty() && !rooted)) {
+            if (last)
+                parts.emplace_back();  // "a/." is the folder a/
+            continue;
+        }
+        if (part == "..") {
+            while (!parts.empty() && parts.back().empty())
+                parts.pop_back();
+            if (!parts.empty() && parts.back() != ".." && parts.back() != ".") {
+                parts.pop_back();
+                if (last)
+                    parts.emplace_back();
+                continue;
+            }
+            if (!parts.empty() && parts.back() == ".")
+                parts.pop_back();
+            if (rooted) {
+                if (last)
+                    parts.emplace_back();
+                continue;  // the root's parent is the root
+            }
+        }
+        parts.push_back(part);
+    }
+    std::string result = rooted ? "/" : "";
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        result.append(i ? "/" : "").append(parts[i]);
+    if (result.empty() && !path.empty())
+        result = ".";
+    return result;
+}
+
+namespace {
+
+// "..\x" at a drive's root is that root's "x": a relative path never
+// climbs out of the drive we are on. Outside every drive (a project in the
+// home folder) it is the user's own path, left as it is.
+std::string clampedrelative(std::string relative)
+{
+    if (relative != ".." && relative.compare(0, 3, "../") != 0)
+        return relative;
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof cwd))
+        return relative;
+    char drive = drivecontaining(cwd);
+    std::string root, error;
+    char real[PATH_MAX];
+    if (!drive || !drivefolder(drive, root, error) || !realpath(root.c_str(), real))
+        return relative;
+    std::string top = real, here = cwd;
+    std::string below = top == "/" ? here : here.substr(top.size());
+    return (top == "/" ? "" : top) + collapsed(below + "/" + relative);
+}
+
+}  // namespace
+
 bool mappath(std::string_view windows, std::string& mapped, std::string& error)
 {
+    if (windows.empty()) {
+        mapped.clear();
+        return true;
+    }
+    if (device which = devicename(windows); which != device::none) {
+        mapped = devicepath(which);
+        return true;
+    }
+    if (windows.size() >= 2 && windows[0] == '\\' && (windows[1] == '\\' || windows[1] == '/')) {
+        error = "a network path reaches no drive here";
+        return false;
+    }
     std::string path(windows);
     std::replace(path.begin(), path.end(), '\\', '/');
     if (hasdrive(path)) {
-        std::string folder;
-        if (!drivefolder(path[0], folder, error))
-            return false;
         std::string rest = path.substr(2);
-        if (!rest.empty() && rest[0] != '/')
-            rest.insert(rest.begin(), '/');
-        path = folder + rest;
+        std::string folder;
+        if (!rest.empty() && rest[0] == '/') {
+            if (!drivefolder(path[0], folder, error))
+                return false;
+            mapped = folder + collapsed(rest);
+            if (rest == "/" && mapped.size() > 1 && mapped.back() != '/')
+                mapped += '/';
+            return true;
+        }
+        if (!drivecurrentfolder(path[0], folder, error))
+            return false;
+        if (folder.empty())
+            mapped = rest.empty() ? "." : collapsed(rest);
+        else
+            mapped = rest.empty() ? folder : collapsed(folder + "/" + rest);
+        return true;
     }
-    mapped = std::move(path);
+    if (windows[0] == '\\') {
+        // Rooted without a drive: the current drive's root, as in cmd.
+        std::string folder;
+        if (!currentroot(folder, error))
+            return false;
+        mapped = folder + collapsed(path);
+        return true;
+    }
+    mapped = path[0] == '/' ? collapsed(path) : clampedrelative(collapsed(path));
     return true;
 }
 

@@ -7,10 +7,31 @@
 
 namespace posix {
 
-// Turns a Windows path into a POSIX one: backslashes become slashes and
-// "X:\rest" lands in the folder that stands for drive X. Returns false
-// with a message when the drive is not mapped, or mapped to a relative path.
+// Turns a Windows path into a POSIX one: backslashes become slashes,
+// "X:\rest" lands in the folder that stands for drive X, "\rest" in the
+// current drive's (drives.h), never in this system's root; "." and ".." are
+// collapsed by text, as Windows reads them, and never climb above a drive's
+// root. A device name (devicename) maps to its device. Returns false with a
+// message when the drive is not mapped, or mapped to a relative path, and
+// for a network path (\\server\share), which reaches no drive of ours.
+// A path that starts with "/" is a POSIX one (as %CD% gives) and stays so.
 bool mappath(std::string_view windows, std::string& mapped, std::string& error);
+
+// The devices every folder has on Windows: nul, con, prn, aux, com1-com9 and
+// lpt1-lpt9, in any letter case, with any extension ("nul.txt"), in any
+// folder ("out\nul"). They are never files: nothing is created, deleted or
+// renamed under such a name.
+enum class device { none, nul, con, other };
+device devicename(std::string_view windows);
+
+// Where a device goes here: nul and the printer and serial ports to
+// /dev/null, con to the terminal (or our standard output without one).
+std::string devicepath(device which);
+
+// "a/./b/../c" is "a/c": the text alone decides, as on Windows, even when b
+// is a link. A rooted path never climbs above its root; a relative one
+// keeps the ".." it starts with. Empty parts and a final slash stay.
+std::string collapsed(std::string_view path);
 
 // Whether a path starts with a drive letter and a colon ("C:\x", "c:x").
 bool hasdrive(std::string_view path);
@@ -18,6 +39,9 @@ bool hasdrive(std::string_view path);
 // The folder that stands for a drive: VORNAKIT_DRIVE_<X> (an absolute
 // path), or for drive C the drive_c folder shipped beside the running program.
 bool drivefolder(char drive, std::string& folder, std::string& error);
+
+// The folder of the running program (our tools are installed beside it).
+bool programfolder(std::string& folder);
 
 // Splits "dir/name" into "dir/" (empty for the current folder) and "name".
 void splitpath(const std::string& path, std::string& folder, std::string& name);

@@ -15,7 +15,9 @@
 #endif
 
 #include "ending.h"
+#include "launch.h"
 #include "process.h"
+#include "status.h"
 #include "win32_console.h"
 
 extern char** environ;
@@ -209,6 +211,138 @@ bool waitfor(pid_t child, int terminal, int& status, ending& end)
     }
 }
 
+// Phase 1, signals: while the program runs, the signals that end a build
+// go to its group; they are held back until its group is known, and the
+// handlers we found come back when it is done.
+class forwarding {
+public:
+    forwarding()
+    {
+        sigemptyset(&held);
+        for (int signal : forwarded)
+            sigaddset(&held, signal);
+        sigaddset(&held, SIGCONT);
+        sigprocmask(SIG_BLOCK, &held, &original);
+        struct sigaction handler = {};
+        sigemptyset(&handler.sa_mask);
+        handler.sa_handler = forward;
+        for (std::size_t i = 0; i < forwardedcount; ++i) {
+            sigaction(forwarded[i], nullptr, &previous[i]);
+            // An ignored signal (nohup) stays ignored, for us and the child.
+            if (previous[i].sa_handler != SIG_IGN)
+                sigaction(forwarded[i], &handler, nullptr);
+        }
+        handler.sa_handler = notecontinue;
+        sigaction(SIGCONT, &handler, &previouscontinue);
+        received = 0;
+    }
+    // The child's group is known: signals may come.
+    void release() { sigprocmask(SIG_SETMASK, &original, nullptr); }
+    void restore()
+    {
+        sigprocmask(SIG_BLOCK, &held, nullptr);
+        runninggroup = 0;
+        for (std::size_t i = 0; i < forwardedcount; ++i)
+            sigaction(forwarded[i], &previous[i], nullptr);
+        sigaction(SIGCONT, &previouscontinue, nullptr);
+        sigprocmask(SIG_SETMASK, &original, nullptr);
+    }
+    const sigset_t& mask() const { return original; }
+
+private:
+    sigset_t held, original;
+    struct sigaction previous[forwardedcount], previouscontinue;
+};
+
+// Phase 2, spawn: the child in a process group of its own, with the
+// terminal when it is ours, SIGPIPE back to its default. The error of
+// posix_spawn, or 0.
+int spawnchild(const std::vector<std::string>& argv, const std::vector<std::string>* typed, bool quietout,
+               bool quieterr, const forwarding& signals, int terminal, pid_t& child)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (quietout)
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (quieterr)
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP |
+                                              POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setsigmask(&attributes, &signals.mask());
+    // A tool left outside the terminal's foreground group (our output goes
+    // to a pipe) would be stopped for each line it writes there under
+    // `stty tostop`: it starts with SIGTTOU ignored, and writes.
+    struct sigaction handler = {}, previousttou;
+    sigemptyset(&handler.sa_mask);
+    handler.sa_handler = SIG_IGN;
+    sigaction(SIGTTOU, nullptr, &previousttou);
+    if (terminal < 0)
+        sigaction(SIGTTOU, &handler, nullptr);
+
+    std::vector<char*> args;
+    auto spawn = [&](const std::vector<std::string>& words) {
+        args.clear();
+        for (const std::string& arg : words)
+            args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        return posix_spawn(&child, argv[0].c_str(), &actions, &attributes, args.data(), environ);
+    };
+    int error = spawn(argv);
+    // Too many names for one command line: our tools expand a pattern
+    // themselves, so it goes to them as typed.
+    if (error == E2BIG && typed)
+        error = spawn(*typed);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    sigaction(SIGTTOU, &previousttou, nullptr);
+    return error;
+}
+
+// Phase 4, status: what cmd would give for how the program ended.
+int statusof(const std::string& shown, int error, bool waited, int status, std::FILE* err)
+{
+    if (error != 0) {
+        if (err)
+            std::fprintf(err, "cannot run %s: %s\n", shown.c_str(), std::strerror(error));
+        return error == ENOENT ? notfoundstatus : 1;
+    }
+    if (!waited)
+        return 1;
+    if (WIFSIGNALED(status)) {
+        if (err)
+            std::fprintf(err, "%s was ended by signal %d (%s)\n", shown.c_str(), WTERMSIG(status),
+                         strsignal(WTERMSIG(status)));
+        return 128 + WTERMSIG(status);
+    }
+    return WEXITSTATUS(status);
+}
+
+// The same, with the pattern words as typed, for the file a lookup found.
+bool launch(const std::string& shown, const std::vector<std::string>& argv, const std::vector<std::string>* typed,
+            std::vector<std::string>& run, std::vector<std::string>& runtyped, std::FILE* err)
+{
+    std::string why;
+    if (!launchargs(argv, run, why)) {
+        if (err)
+            std::fprintf(err, "'%s' is %s: %s\n", shown.c_str(), why.c_str(), argv[0].c_str());
+        return false;
+    }
+    if (typed) {
+        runtyped = *typed;
+        runtyped[0] = run[0];
+        if (run.size() > argv.size())
+            runtyped.insert(runtyped.begin() + 1, run[1]);
+    }
+    return true;
+}
+
 }  // namespace
 
 int runprogram(const std::string& shown, const std::vector<std::string>& argv, bool quietout,
@@ -225,92 +359,39 @@ int runprogram(const std::string& shown, const std::vector<std::string>& argv, b
                          "'%s' is not recognized as an internal or external command,\n"
                          "operable program or batch file.\n",
                          shown.c_str());
-        return 9009;
+        return notfoundstatus;
     }
+    // The cartridge's name alone opens it, as its file type did on Windows.
+    if (S_ISREG(info.st_mode) && iscartridge(path) && access(path.c_str(), X_OK) != 0)
+        return opencartridge(shown, path, {quietout ? nullptr : stdout, err});
     if (S_ISDIR(info.st_mode) || access(path.c_str(), X_OK) != 0) {
-        if (err)
-            std::fprintf(err, "Access is denied: %s\n", shown.c_str());
-        return 1;
+        if (!iswindowsprogram(path) || S_ISDIR(info.st_mode)) {
+            if (err)
+                std::fprintf(err, "Access is denied: %s\n", shown.c_str());
+            return 1;
+        }
     }
+    std::vector<std::string> run, runtyped;
+    if (!launch(shown, argv, typed, run, runtyped, err))
+        return notfoundstatus;
     becomereaper();
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (quietout)
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    if (quieterr)
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    // We ignore SIGPIPE; the tools should not inherit that.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-
-    // Its own process group, so a signal can end everything it starts; and
-    // the terminal, when it is ours, so it reads, writes and gets Ctrl-C as
-    // if we were not there.
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP |
-                                              POSIX_SPAWN_SETSIGMASK);
-
-    // Held back until the child's group is known, so none is lost between.
-    sigset_t held, original;
-    sigemptyset(&held);
-    for (int signal : forwarded)
-        sigaddset(&held, signal);
-    sigaddset(&held, SIGCONT);
-    sigprocmask(SIG_BLOCK, &held, &original);
-    posix_spawnattr_setsigmask(&attributes, &original);
-    struct sigaction handler = {}, previous[forwardedcount], previouscontinue, previousttou;
-    sigemptyset(&handler.sa_mask);
-    handler.sa_handler = forward;
-    for (std::size_t i = 0; i < forwardedcount; ++i) {
-        sigaction(forwarded[i], nullptr, &previous[i]);
-        // An ignored signal (nohup) stays ignored, for us and the child.
-        if (previous[i].sa_handler != SIG_IGN)
-            sigaction(forwarded[i], &handler, nullptr);
-    }
-    handler.sa_handler = notecontinue;
-    sigaction(SIGCONT, &handler, &previouscontinue);
-    received = 0;
+    forwarding signals;
     int terminal = foregroundterminal();
-    // A tool left outside the terminal's foreground group (our output goes
-    // to a pipe) would be stopped for each line it writes there under
-    // `stty tostop`: it starts with SIGTTOU ignored, and writes.
-    handler.sa_handler = terminal < 0 ? SIG_IGN : SIG_DFL;
-    sigaction(SIGTTOU, nullptr, &previousttou);
-    if (terminal < 0)
-        sigaction(SIGTTOU, &handler, nullptr);
-
-    std::vector<char*> args;
-    auto spawn = [&](const std::vector<std::string>& words, pid_t& child) {
-        args.clear();
-        for (const std::string& arg : words)
-            args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        return posix_spawn(&child, path.c_str(), &actions, &attributes, args.data(), environ);
-    };
     pid_t child = 0;
-    int error = spawn(argv, child);
-    // Too many names for one command line: our tools expand a pattern
-    // themselves, so it goes to them as typed.
-    if (error == E2BIG && typed)
-        error = spawn(*typed, child);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    sigaction(SIGTTOU, &previousttou, nullptr);
+    int error = spawnchild(run, typed ? &runtyped : nullptr, quietout, quieterr, signals, terminal, child);
     if (error == 0) {
         runninggroup = child;
         if (terminal >= 0)
             giveterminal(terminal, child);
     }
-    sigprocmask(SIG_SETMASK, &original, nullptr);
+    signals.release();
+
+    // Phase 3, wait: for the child, through its stops, and for its whole
+    // group once a signal ended the build.
     int status = 0;
     ending end(child, shown);
     bool waited = error == 0 && waitfor(child, terminal, status, end);
-
     // A signal that ended the build: the program was ended by it, so are we,
     // once all it started is gone. Ctrl-C or Ctrl-\\ typed on the terminal
     // went to the program alone.
@@ -324,15 +405,9 @@ int runprogram(const std::string& shown, const std::vector<std::string>& argv, b
     else if (error == 0)
         reapgroup(child);
 
-    sigprocmask(SIG_BLOCK, &held, nullptr);
-    runninggroup = 0;
+    signals.restore();
     if (terminal >= 0)
         giveterminal(terminal, getpgrp());
-    for (std::size_t i = 0; i < forwardedcount; ++i)
-        sigaction(forwarded[i], &previous[i], nullptr);
-    sigaction(SIGCONT, &previouscontinue, nullptr);
-    sigprocmask(SIG_SETMASK, &original, nullptr);
-
     if (signal) {
         std::fflush(nullptr);
         ::ending::undoall();
@@ -344,21 +419,7 @@ int runprogram(const std::string& shown, const std::vector<std::string>& argv, b
             kill(0, signal);
         raise(signal);
     }
-
-    if (error != 0) {
-        if (err)
-            std::fprintf(err, "cannot run %s: %s\n", shown.c_str(), std::strerror(error));
-        return error == ENOENT ? 9009 : 1;
-    }
-    if (!waited)
-        return 1;
-    if (WIFSIGNALED(status)) {
-        if (err)
-            std::fprintf(err, "%s was ended by signal %d (%s)\n", shown.c_str(),
-                         WTERMSIG(status), strsignal(WTERMSIG(status)));
-        return 128 + WTERMSIG(status);
-    }
-    return WEXITSTATUS(status);
+    return statusof(shown, error, waited, status, err);
 }
 
 }  // namespace posix
