@@ -355,6 +355,8 @@ int main(int argc, char **argv)
         args[n++] = target;
         if (strcmp(tool, "ld") == 0)
             n += linker_options(args + n, kit, argc, argv);
+        else if (strcmp(tool, "as") == 0)
+            n += assembler_options(args + n, argc, argv);
     }
     for (int i = 1; i < argc; ++i)
         args[n++] = argv[i];
