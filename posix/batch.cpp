@@ -284,15 +284,8 @@ bool shell::test(const node& n)
 {
     std::string left = atrun(n.left), right = atrun(n.right);
     switch (n.check) {
-    case node::test::exist: {
-        std::string path, error;
-        if (!mappath(text::unquoted(left), path, error))
-            return false;
-        if (tools::ispattern(path))
-            return !tools::expandpattern(path, tools::entries::filesandfolders).empty();
-        struct stat info;
-        return stat(tools::existingspelling(path).c_str(), &info) == 0;
-    }
+    case node::test::exist:
+        return pathexists(text::unquoted(left));
     case node::test::errorlevel:
         return errorlevel >= std::strtol(left.c_str(), nullptr, 0);
     case node::test::cmdextversion:

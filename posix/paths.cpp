@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 #if defined(__APPLE__)
@@ -222,6 +223,26 @@ bool mappath(std::string_view windows, std::string& mapped, std::string& error)
     }
     mapped = path[0] == '/' ? collapsed(path) : clampedrelative(collapsed(path));
     return true;
+}
+
+bool pathexists(std::string_view windows)
+{
+    std::string path, error;
+    if (devicename(windows) != device::none) {
+        std::size_t slash = windows.find_last_of("/\\");
+        if (slash == std::string_view::npos)
+            return true;
+        if (!mappath(windows.substr(0, slash + 1), path, error))
+            return false;
+        struct stat info;
+        return stat(tools::existingspelling(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    }
+    if (!mappath(windows, path, error))
+        return false;
+    if (tools::ispattern(path))
+        return !tools::expandpattern(path, tools::entries::filesandfolders).empty();
+    struct stat info;
+    return stat(tools::existingspelling(path).c_str(), &info) == 0;
 }
 
 void splitpath(const std::string& path, std::string& folder, std::string& name)

@@ -28,6 +28,10 @@ device devicename(std::string_view windows);
 // /dev/null, con to the terminal (or our standard output without one).
 std::string devicepath(device which);
 
+// "if exist": a file or folder, a pattern that matches one, or a device;
+// "folder\nul" holds only when the folder does, the era's test for one.
+bool pathexists(std::string_view windows);
+
 // "a/./b/../c" is "a/c": the text alone decides, as on Windows, even when b
 // is a link. A rooted path never climbs above its root; a relative one
 // keeps the ".." it starts with. Empty parts and a final slash stay.

@@ -8,13 +8,15 @@
 #include <utility>
 #include <vector>
 
+#include "lookup.h"
+
 namespace posix {
 
 class variables {
 public:
-    // What a fresh Windows gives a batch file: no Linux folder is on it, so
-    // no host compiler stands in for the kit's.
-    static constexpr const char* startpath = "C:\\WINDOWS\\system32;C:\\WINDOWS";
+    // What a DevKit Advance user's Windows gave a batch file (lookup.h): no
+    // Linux folder is on it, so no host compiler stands in for the kit's.
+    static constexpr const char* startpath = startingpath;
 
     std::optional<std::string> get(std::string_view name) const;
     // An empty value removes the variable.

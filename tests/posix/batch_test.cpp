@@ -324,8 +324,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchFlow, ::testing::Values(
     flowcase{"set NAME=value keeps what follows '=', blanks and all",
              "set CFLAGS=-marm -O1 -D __GBA__\n@set orgpath=%path%\npath=C:\\kit\\bin;%path%\necho %path%\n"
              "@set path=%orgpath%\necho [%CFLAGS%] %PATH%\n",
-             "C:\\kit\\bin;C:\\WINDOWS\\system32;C:\\WINDOWS\n[-marm -O1 -D __GBA__] "
-             "C:\\WINDOWS\\system32;C:\\WINDOWS\n", 0},
+             "C:\\kit\\bin;C:\\devkitadv\\bin;C:\\WINDOWS\\system32;C:\\WINDOWS\n[-marm -O1 -D __GBA__] "
+             "C:\\devkitadv\\bin;C:\\WINDOWS\\system32;C:\\WINDOWS\n", 0},
     flowcase{"del, copy and move take paths built from %CD%",
              "echo x> old.gba\necho y> b.bin\ncopy /b \"%CD%\\old.gba\"+\"%CD%\\b.bin\" \"%CD%\\both.bin\" >nul\n"
              "del \"%CD%\\old.gba\"\nmove \"%CD%\\both.bin\" \"%CD%\\moved.bin\" >nul\n"
@@ -385,13 +385,15 @@ TEST_F(Batch, RefusalNamesTheFileAndLine)
 TEST_F(Batch, RedirectionsToFiles)
 {
     EXPECT_EQ(run("@echo off\necho one> out.txt\necho two >>OUT.TXT\nnosuch 2> err.txt\n"
-                  "gcc --say=both --warn=both > both.txt 2>&1\necho %errorlevel%\n"),
+                  "gcc --say=both --warn=both > both.txt 2>&1\necho %errorlevel%\n"
+                  "nosuch > none.txt 2>&1\necho %errorlevel%\n"),
               9009);
-    // gcc is not found: PATH does not name the kit.
-    EXPECT_EQ(outtext, "9009\n");
+    // gcc is the kit's, on the PATH a batch starts with.
+    EXPECT_EQ(outtext, "0\n9009\n");
     EXPECT_EQ(readfile("out.txt"), "one\ntwo \n");
     EXPECT_NE(readfile("err.txt").value_or("").find("'nosuch' is not recognized"), std::string::npos);
-    EXPECT_NE(readfile("both.txt").value_or("").find("'gcc' is not recognized"), std::string::npos);
+    EXPECT_EQ(readfile("both.txt"), "both\nboth\n");
+    EXPECT_NE(readfile("none.txt").value_or("").find("'nosuch' is not recognized"), std::string::npos);
 }
 
 TEST_F(Batch, FoldersAndFiles)
@@ -446,7 +448,9 @@ TEST_P(BatchLookup, FindsWhatCmdWouldAndNeverAProjectFileForAKitTool)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BatchLookup, ::testing::Values(
-    lookupcase{"kit tool without the kit on PATH: not the project's", "gcc -c main.c\n", "", 9009},
+    lookupcase{"kit tool without the kit on PATH: not the project's", "path=C:\\WINDOWS\ngcc -c main.c\n", "",
+               9009},
+    lookupcase{"the kit is on the PATH a batch starts with", "gcc -c main.c\n", "devkitadv/bin/gcc", 0},
     lookupcase{"set path=C:\\devkitadv\\bin;%path%", "set path=C:\\devkitadv\\bin;%path%\ngcc -c main.c\n",
                "devkitadv/bin/gcc", 0},
     lookupcase{"path=D:\\devkitadv\\bin (drive D not mapped)", "path=D:\\devkitadv\\bin\nGCC.EXE -c main.c\n",

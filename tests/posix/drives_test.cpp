@@ -273,3 +273,24 @@ TEST_F(Drives, DevicesAreNeverFiles)
 }
 
 }  // namespace
+
+namespace {
+
+// "if exist": devices, and the era's test for a folder, "folder\nul".
+TEST_F(Drives, IfExistKnowsDevicesAndTheFolderTest)
+{
+    ASSERT_EQ(mkdir("obj", 0777), 0);
+    const struct {
+        const char* path;
+        bool exists;
+    } cases[] = {
+        {"nul", true},        {"NUL", true},          {"obj\\nul", true},    {"obj\\NUL.txt", true},
+        {"nosuch\\nul", false}, {"main.c\\nul", false}, {"main.c", true},      {"MAIN.C", true},
+        {"\\victim.o", true},  {"\\keep.txt", true},   {"\\main.c", false},   {"*.c", true},
+        {"*.gba", false},      {"\\a\\b\\*.txt", true}, {"\\\\server\\x", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(posix::pathexists(c.path), c.exists) << c.path;
+}
+
+}  // namespace
