@@ -264,7 +264,12 @@ int make_run(const char *kit, const char *self, const char *program, char **argv
         return run_recipe(kit, argv[2]);
     }
     char makefile[PATH_MAX];
-    if (!which_makefile(argv, makefile, sizeof makefile) || make_style_of(makefile) != MAKE_CMD)
+    int cmd = which_makefile(argv, makefile, sizeof makefile) && make_style_of(makefile) == MAKE_CMD;
+    // A make started by a cmd makefile's $(MAKE) inherits our SHELL through
+    // MAKEFLAGS: a POSIX makefile below it gets the shell back.
+    const char *flags = getenv("MAKEFLAGS");
+    int inherited = flags && strstr(flags, RECIPE);
+    if (!cmd && !inherited)
         return names_run_make(kit, program, argv);
     // Our SHELL on make's command line outranks the makefile's own.
     int count = 0;
@@ -274,11 +279,14 @@ int make_run(const char *kit, const char *self, const char *program, char **argv
     static char *shell;
     args = calloc((size_t)count + 3, sizeof *args);
     need(args != NULL);
-    need(asprintf(&shell, "SHELL=%s/make", self) >= 0);
+    if (cmd)
+        need(asprintf(&shell, "SHELL=%s/make", self) >= 0);
+    else
+        need((shell = strdup("SHELL=/bin/sh")) != NULL);
     for (int i = 0; i < count; ++i)
         args[i] = argv[i];
     args[count] = shell;
-    args[count + 1] = ".SHELLFLAGS=" RECIPE;
+    args[count + 1] = cmd ? ".SHELLFLAGS=" RECIPE : ".SHELLFLAGS=-c";
     args[count + 2] = NULL;
     return names_run_make(kit, program, args);
 }

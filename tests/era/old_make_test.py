@@ -54,6 +54,15 @@ class OldMake(unittest.TestCase):
         # Its own "if exist main.elf del main.elf" ran in the interpreter.
         self.assertFalse(os.path.exists(os.path.join(project, "main.elf")))
 
+    def test_a_posix_makefile_below_a_cmd_one_gets_the_shell_back(self):
+        write(os.path.join(self.dir, "Makefile"), "all:\n\tdel nothing.o\n\t$(MAKE) -C sub\n")
+        write(os.path.join(self.dir, "sub", "Makefile"),
+              "all:\n\tfor f in a b; do echo $$f; done > out.txt\n")
+        result = make(self.dir)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        with open(os.path.join(self.dir, "sub", "out.txt")) as handle:
+            self.assertEqual(handle.read().split(), ["a", "b"])
+
     def test_which_makefiles_run_through_the_command_interpreter(self):
         # (what the makefile holds before the probe line, run by cmd)
         rows = [
