@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -12,26 +13,45 @@ namespace tools {
 
 namespace {
 
-std::string describe(const std::string& what, const std::string& name)
+// "what name: why", as the tools say it.
+std::string because(const std::string& what, const std::string& name, const char* why)
 {
-    return what + ": " + name;
+    return what + " " + name + ": " + why;
 }
 
-std::string describe(const std::string& what, const fs::path& path)
+std::string because(const std::string& what, const fs::path& path, const char* why)
 {
-    return describe(what, path.string());
+    return because(what, path.string(), why);
 }
+
+// The same with the system's reason for the failure just seen (errno), or
+// `otherwise` when the system gave none.
+std::string describe(const std::string& what, const std::string& name,
+                     const char* otherwise = "it ended before its end")
+{
+    int error = errno;
+    return because(what, name, error ? std::strerror(error) : otherwise);
+}
+
+std::string describe(const std::string& what, const fs::path& path,
+                     const char* otherwise = "it ended before its end")
+{
+    return describe(what, path.string(), otherwise);
+}
+
+const char* const notregular = "not a regular file";
+const char* const changedsize = "its size changed while it was read";
 
 bool isregular(const fs::path& path, std::string& error)
 {
     std::error_code code;
     fs::file_status status = fs::status(path, code);
     if (!fs::exists(status)) {
-        error = describe("no such file", path);
+        error = because("cannot open", path, std::strerror(ENOENT));
         return false;
     }
     if (!fs::is_regular_file(status)) {
-        error = describe("not a regular file", path);
+        error = because("cannot open", path, notregular);
         return false;
     }
     return true;
@@ -62,15 +82,15 @@ fs::path tempname(const fs::path& target)
 bool filesize(const fileinfo& info, std::uint64_t& size, std::string& error)
 {
     if (!fs::exists(info.status)) {
-        error = describe("no such file", info.path);
+        error = because("cannot open", info.path, std::strerror(ENOENT));
         return false;
     }
     if (!fs::is_regular_file(info.status)) {
-        error = describe("not a regular file", info.path);
+        error = because("cannot open", info.path, notregular);
         return false;
     }
     if (!info.sized) {
-        error = describe("cannot read", info.path);
+        error = because("cannot read", info.path, notregular);
         return false;
     }
     size = info.size;
@@ -99,12 +119,13 @@ bool readfile(const fs::path& path, bytes& data, std::string& error)
         return false;
     }
     data.resize(static_cast<std::size_t>(length));
+    errno = 0;
     if (length > 0)
         in.read(reinterpret_cast<char*>(data.data()), length);
     // A file that grew meanwhile still reads as a consistent prefix; one
     // that shrank is an error rather than a zero-filled tail.
     if (!in || in.gcount() != length) {
-        error = describe("cannot read", path);
+        error = describe("cannot read", path, changedsize);
         data.clear();
         return false;
     }
@@ -128,11 +149,12 @@ bool checkfile(int in, const std::string& name, std::uint64_t size, std::string&
     std::vector<unsigned char> buffer(64 * 1024);
     std::uint64_t total = 0;
     long long got = 0;
+    errno = 0;
     // One byte past `size` is enough to tell a file that grew.
     while (total <= size && (got = sys::readsome(in, buffer.data(), buffer.size())) > 0)
         total += static_cast<std::uint64_t>(got);
     if (got < 0 || total != size) {
-        error = describe("cannot read", name);
+        error = describe("cannot read", name, changedsize);
         return false;
     }
     return true;
@@ -154,6 +176,7 @@ bool openfile::open(const fs::path& where, std::string& error)
 bool openfile::readat(std::uint64_t offset, unsigned char* data, std::size_t count,
                       std::string& error)
 {
+    errno = 0;
     if (sys::readat(fd, offset, data, count))
         return true;
     error = describe("cannot read", path);
@@ -163,6 +186,7 @@ bool openfile::readat(std::uint64_t offset, unsigned char* data, std::size_t cou
 bool openfile::writeat(std::uint64_t offset, const unsigned char* data, std::size_t count,
                        std::string& error)
 {
+    errno = 0;
     if (sys::writeat(fd, offset, data, count))
         return true;
     error = describe("cannot write", path);
@@ -183,16 +207,20 @@ bool openfile::appendthenwrite(unsigned char byte, std::uint64_t count, std::uin
     for (std::uint64_t done = 0; done < count;) {
         std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(count - done, block.size()));
         if (!sys::writeat(fd, length + done, block.data(), piece)) {
+            int why = errno;
             sys::setlength(fd, length);
             sys::forgetlength();
+            errno = why;
             error = describe("cannot write", path);
             return false;
         }
         done += piece;
     }
     if (size > 0 && !sys::writeat(fd, offset, data, size)) {
+        int why = errno;
         sys::setlength(fd, length);
         sys::forgetlength();
+        errno = why;
         error = describe("cannot write", path);
         return false;
     }
@@ -221,7 +249,7 @@ bool replacement::create(std::string& error)
     fs::path tried;
     fd = sys::createbeside(target, tried);
     if (fd < 0)
-        return fail("cannot create", tried, error);
+        return fail("cannot create", target, error);
     temp = tried;
     return true;
 }
@@ -229,7 +257,7 @@ bool replacement::create(std::string& error)
 bool replacement::write(const unsigned char* data, std::size_t size, std::string& error)
 {
     if (size > 0 && !sys::writeat(fd, end, data, size))
-        return fail("cannot write", temp, error);
+        return fail("cannot write", target, error);
     end += size;
     return true;
 }
@@ -259,6 +287,7 @@ bool replacement::append(int in, const std::string& name, std::uint64_t size, st
 {
     std::uint64_t done = 0;
     bool kernel = true, inputfault = false, outputfault = false;
+    errno = 0;
     while (done < size && !inputfault && !outputfault) {
         std::uint64_t want = size - done;
         long long got;
@@ -268,6 +297,7 @@ bool replacement::append(int in, const std::string& name, std::uint64_t size, st
             // some pseudo-files look empty to it.
             if (got == -1 || got == 0) {
                 kernel = false;
+                errno = 0;
                 continue;
             }
             inputfault = got == -2;
@@ -289,9 +319,9 @@ bool replacement::append(int in, const std::string& name, std::uint64_t size, st
     if (!inputfault && !outputfault && sys::readsome(in, &extra, 1) != 0)
         inputfault = true;
     if (outputfault)
-        return fail("cannot write", temp, error);
+        return fail("cannot write", target, error);
     if (inputfault) {
-        error = describe("cannot read", name);
+        error = describe("cannot read", name, changedsize);
         return false;
     }
     end += size;
@@ -301,7 +331,7 @@ bool replacement::append(int in, const std::string& name, std::uint64_t size, st
 bool replacement::commit(std::string& error)
 {
     if (!sys::setlength(fd, end))
-        return fail("cannot write", temp, error);
+        return fail("cannot write", target, error);
     int handle = fd;
     fd = -1;
     if (!sys::putinplace(handle, temp, target))

@@ -135,16 +135,14 @@ int openexisting(const fs::path& path, std::uint64_t& size, std::string& error)
     int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         int err = errno;
-        error = (err == ENOENT || err == ENOTDIR ? "no such file: "
-                 : err == EISDIR                 ? "not a regular file: "
-                                                 : "cannot open: ") +
-                path.string();
+        error = "cannot open " + path.string() + ": " +
+                (err == EISDIR ? "not a regular file" : std::strerror(err));
         return -1;
     }
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        error = "not a regular file: " + path.string();
+        error = "cannot open " + path.string() + ": not a regular file";
         return -1;
     }
     size = static_cast<std::uint64_t>(st.st_size);

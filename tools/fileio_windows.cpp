@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <system_error>
 
 #include "fileio.h"
@@ -53,22 +54,22 @@ int openexisting(const fs::path& path, std::uint64_t& size, std::string& error)
     std::error_code code;
     fs::file_status status = fs::status(path, code);
     if (!fs::exists(status)) {
-        error = "no such file: " + path.string();
+        error = "cannot open " + path.string() + ": " + std::strerror(ENOENT);
         return -1;
     }
     if (!fs::is_regular_file(status)) {
-        error = "not a regular file: " + path.string();
+        error = "cannot open " + path.string() + ": not a regular file";
         return -1;
     }
     int fd = _wopen(path.c_str(), _O_RDWR | _O_BINARY | _O_NOINHERIT);
     if (fd < 0) {
-        error = "cannot open: " + path.string();
+        error = "cannot open " + path.string() + ": " + std::strerror(errno);
         return -1;
     }
     long long length = _filelengthi64(fd);
     if (length < 0) {
         _close(fd);
-        error = "cannot read: " + path.string();
+        error = "cannot read " + path.string() + ": " + std::strerror(errno);
         return -1;
     }
     size = static_cast<std::uint64_t>(length);

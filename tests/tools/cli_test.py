@@ -449,7 +449,8 @@ class Gbfs(Usage, Scratch):
                 before = sorted(os.listdir(self.dir))
                 result = run("gbfs", "out.gbfs", *inputs, cwd=self.dir)
                 self.assertFails(result, "gbfs")
-                self.assertEqual(result.stderr, "gbfs: cannot read: %s\n" % named)
+                self.assertEqual(result.stderr,
+                                 "gbfs: cannot read %s: its size changed while it was read\n" % named)
                 self.assertEqual(read(self.path("out.gbfs")), old)
                 self.assertEqual(sorted(os.listdir(self.dir)), before)
 
@@ -521,7 +522,8 @@ class Gbfs(Usage, Scratch):
                     write(self.path("out.gbfs"), old)
                     result = run("gbfs", "out.gbfs", *inputs, cwd=self.dir, preexec=preexec)
                     self.assertFails(result, "gbfs")
-                    self.assertEqual(result.stderr, "gbfs: cannot read: %s\n" % named)
+                    self.assertEqual(result.stderr,
+                                 "gbfs: cannot read %s: its size changed while it was read\n" % named)
                     self.assertEqual(read(self.path("out.gbfs")), old)
                     self.assertOnlyFiles(self.dir, ["many", "out.gbfs"])
 
@@ -645,8 +647,72 @@ class Gbalz(Usage, Scratch):
         self.assertOnlyFiles(self.dir, ["out.lz", "huge.bin"])
 
 
+class Reasons(Scratch):
+    """Every error says what failed, which file as it was named (never a
+    temporary) and why, in the system's words."""
+
+    def test_errors_name_the_file_as_given_and_the_reason(self):
+        write(self.path("rom.gba"), bytes(192))
+        os.mkdir(self.path("folder"))
+        missing = os.strerror(2)
+        rows = [("gbafix", ["missing.gba"], "cannot open missing.gba: " + missing),
+                ("gbafix", ["folder"], "cannot open folder: not a regular file"),
+                ("padbin", ["256", "missing.bin"], "cannot open missing.bin: " + missing),
+                ("padbin", ["256", "folder"], "cannot open folder: not a regular file"),
+                ("gbfs", ["out.gbfs", "missing.bin"], "cannot open missing.bin: " + missing),
+                ("gbfs", ["nofolder/out.gbfs", "rom.gba"],
+                 "cannot create nofolder/out.gbfs: " + missing),
+                ("gbalz", ["missing.bin", "out.lz"], "cannot open missing.bin: " + missing),
+                ("gbalz", ["rom.gba", "nofolder/out.lz"], "cannot create nofolder/out.lz: " + missing)]
+        for name, args, message in rows:
+            with self.subTest(tool=name, args=args):
+                result = run(name, *args, cwd=self.dir)
+                self.assertFails(result, name)
+                self.assertEqual(result.stderr, "%s: %s\n" % (name, message))
+                self.assertOnlyFiles(self.dir, ["folder", "rom.gba"])
+
+    def test_a_file_or_folder_without_permission_says_so(self):
+        if not hasattr(os, "geteuid"):
+            self.skipTest("no users to change to here")
+        # Root is never denied: the tools run as nobody, from a copy that
+        # nobody may run.
+        tools = os.path.join(self.dir, "bin")
+        os.mkdir(tools)
+        for name in ("gbafix", "gbfs", "padbin"):
+            write(os.path.join(tools, name), read(tool(name)))
+            os.chmod(os.path.join(tools, name), 0o755)
+        work = self.path("work")
+        os.mkdir(work)
+        rom = write(os.path.join(work, "tvq.gba"), bytes(192))
+        os.chmod(rom, 0o444)
+        os.chmod(work, 0o555)
+        os.chmod(self.dir, 0o755)
+
+        def nobody():
+            if os.geteuid() == 0:
+                os.setgid(65534)
+                os.setgroups([])
+                os.setuid(65534)
+        denied = os.strerror(13)
+        rows = [("gbafix", ["tvq.gba"], "gbafix: cannot open tvq.gba: " + denied),
+                ("padbin", ["256", "tvq.gba"], "padbin: cannot open tvq.gba: " + denied),
+                ("gbfs", ["out.gbfs", "tvq.gba"], "gbfs: cannot create out.gbfs: " + denied)]
+        try:
+            for name, args, message in rows:
+                with self.subTest(tool=name):
+                    result = subprocess.run([os.path.join(tools, name), *args], cwd=work,
+                                            capture_output=True, text=True, timeout=120,
+                                            preexec_fn=nobody)
+                    self.assertFails(result, name)
+                    self.assertEqual(result.stderr, message + "\n")
+                    self.assertOnlyFiles(work, ["tvq.gba"])
+                    self.assertEqual(read(rom), bytes(192))
+        finally:
+            os.chmod(work, 0o755)
+
+
 if __name__ == "__main__":
-    cases = {"gbafix": [Gbafix, GbafixEra], "gbfs": [Gbfs], "padbin": [Padbin], "gbalz": [Gbalz]}
+    cases = {"gbafix": [Gbafix, GbafixEra], "gbfs": [Gbfs, Reasons], "padbin": [Padbin], "gbalz": [Gbalz]}
     if len(sys.argv) != 2 or sys.argv[1] not in cases:
         sys.exit("usage: cli_test.py " + "|".join(cases))
     suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(case)

@@ -132,10 +132,10 @@ TEST(FileReplace, InputOfAnotherSizeThanMeasuredLeavesTheOldFile)
             tools::bytes head = pattern(100, 2);
             ASSERT_TRUE(file.write(head.data(), head.size(), error)) << error;
             EXPECT_FALSE(file.append(input, measured, error)) << measured << " " << actual;
-            EXPECT_EQ(error, "cannot read: " + input.string());
+            EXPECT_EQ(error, "cannot read " + input.string() + ": its size changed while it was read");
             EXPECT_FALSE(file.outputfailed());
             EXPECT_FALSE(tools::checkfile(input, measured, error)) << measured << " " << actual;
-            EXPECT_EQ(error, "cannot read: " + input.string());
+            EXPECT_EQ(error, "cannot read " + input.string() + ": its size changed while it was read");
             EXPECT_TRUE(tools::checkfile(input, actual, error)) << error;
         }
         EXPECT_EQ(testing_tools::slurp(target), (tools::bytes{'o', 'l', 'd'}));
@@ -170,12 +170,12 @@ TEST(FileReplace, OpenInputChangedAfterItsLookLeavesTheOldFile)
             tools::replacement file(target);
             ASSERT_TRUE(file.create(error)) << error;
             EXPECT_FALSE(file.append(fd, input.string(), info.size, error)) << measured << " " << actual;
-            EXPECT_EQ(error, "cannot read: " + input.string());
+            EXPECT_EQ(error, "cannot read " + input.string() + ": its size changed while it was read");
             EXPECT_FALSE(file.outputfailed());
         }
         ASSERT_EQ(::lseek(fd, 0, SEEK_SET), 0);
         EXPECT_FALSE(tools::checkfile(fd, input.string(), measured, error)) << measured << " " << actual;
-        EXPECT_EQ(error, "cannot read: " + input.string());
+        EXPECT_EQ(error, "cannot read " + input.string() + ": its size changed while it was read");
         ASSERT_EQ(::lseek(fd, 0, SEEK_SET), 0);
         EXPECT_TRUE(tools::checkfile(fd, input.string(), actual, error)) << error;
         ::close(fd);
@@ -241,9 +241,9 @@ TEST(FileLook, AgreesWithStdFilesystem)
     std::string error;
     std::uint64_t size = 0;
     EXPECT_FALSE(tools::filesize(tools::lookat(dir.path / "missing"), size, error));
-    EXPECT_EQ(error, "no such file: " + (dir.path / "missing").string());
+    EXPECT_EQ(error, "cannot open " + (dir.path / "missing").string() + ": No such file or directory");
     EXPECT_FALSE(tools::filesize(tools::lookat(folder), size, error));
-    EXPECT_EQ(error, "not a regular file: " + folder.string());
+    EXPECT_EQ(error, "cannot open " + folder.string() + ": not a regular file");
     EXPECT_TRUE(tools::filesize(tools::lookat(soft), size, error)) << error;
     EXPECT_EQ(size, 12u);
 }
@@ -470,12 +470,12 @@ TEST(FileInPlace, WritesWhereAskedAndCutsBackAFailedAppend)
     bool appended = file.append(0xFF, 100000, error);
     setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_FALSE(appended);
-    EXPECT_EQ(error, "cannot write: " + path.string());
+    EXPECT_EQ(error, "cannot write " + path.string() + ": File too large");
     EXPECT_EQ(testing_tools::slurp(path), data);
 
     tools::openfile missing, folder;
     EXPECT_FALSE(missing.open(dir.path / "missing", error));
-    EXPECT_EQ(error, "no such file: " + (dir.path / "missing").string());
+    EXPECT_EQ(error, "cannot open " + (dir.path / "missing").string() + ": No such file or directory");
     EXPECT_FALSE(folder.open(dir.path, error));
-    EXPECT_EQ(error, "not a regular file: " + dir.path.string());
+    EXPECT_EQ(error, "cannot open " + dir.path.string() + ": not a regular file");
 }
