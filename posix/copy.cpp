@@ -139,7 +139,8 @@ bool append(int from, int to, buffer& spare)
 // made, nothing is renamed over it.
 int copytodevice(std::vector<openfile>& sources, const std::string& device, const std::string& shown, streams io)
 {
-    int out = open(device.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    // Appended to: con without a terminal is our own output, a log perhaps.
+    int out = open(device.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
     int why = out < 0 ? errno : 0;
     buffer spare;
     for (const openfile& source : sources)

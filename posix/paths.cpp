@@ -105,10 +105,19 @@ std::string devicepath(device which)
         return "/dev/null";
     // The console is the terminal when we have one, whatever our output is.
     int terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (terminal < 0)
+    if (terminal >= 0) {
+        close(terminal);
+        return "/dev/tty";
+    }
+    // Without one, our standard output, when opening it again writes after
+    // what is there: a pipe, or a file we append to. Opened again, a file
+    // written from its start would be overwritten: then nowhere.
+    struct stat info;
+    int flags = fcntl(STDOUT_FILENO, F_GETFL);
+    if (fstat(STDOUT_FILENO, &info) == 0 && flags >= 0 &&
+        (!S_ISREG(info.st_mode) || (flags & O_APPEND)))
         return "/dev/stdout";
-    close(terminal);
-    return "/dev/tty";
+    return "/dev/null";
 }
 
 std::string collapsed(std::string_view path)

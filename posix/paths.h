@@ -25,7 +25,8 @@ enum class device { none, nul, con, other };
 device devicename(std::string_view windows);
 
 // Where a device goes here: nul and the printer and serial ports to
-// /dev/null, con to the terminal (or our standard output without one).
+// /dev/null, con to the terminal; without one, to our standard output when
+// that is a pipe or a file we append to, else nowhere.
 std::string devicepath(device which);
 
 // "if exist": a file or folder, a pattern that matches one, or a device;

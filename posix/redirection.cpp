@@ -64,6 +64,9 @@ bool redirection::open(const std::vector<redirect>& targets)
         int file = -1;
         if (mappath(name, path, error)) {
             int flags = r.op == '<' ? O_RDONLY : O_WRONLY | O_CREAT | (r.op == 'a' ? O_APPEND : O_TRUNC);
+            // A device is written as it is: never made, never cut (con may be our own log).
+            if (r.op != '<' && devicename(name) != device::none)
+                flags = O_WRONLY | O_APPEND;
             file = ::open(tools::existingspelling(path).c_str(), flags | O_CLOEXEC, 0666);
         }
         if (file < 0) {

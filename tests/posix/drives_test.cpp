@@ -100,9 +100,34 @@ TEST(Device, ConIsTheConsoleNeverAFile)
 {
     std::string mapped, error;
     ASSERT_TRUE(posix::mappath("con", mapped, error)) << error;
-    EXPECT_TRUE(mapped == "/dev/tty" || mapped == "/dev/stdout") << mapped;
+    EXPECT_TRUE(mapped == "/dev/tty" || mapped == "/dev/stdout" || mapped == "/dev/null") << mapped;
     ASSERT_TRUE(posix::mappath("x\\CON.txt", mapped, error)) << error;
-    EXPECT_TRUE(mapped == "/dev/tty" || mapped == "/dev/stdout") << mapped;
+    EXPECT_TRUE(mapped == "/dev/tty" || mapped == "/dev/stdout" || mapped == "/dev/null") << mapped;
+}
+
+// Without a terminal, con writes into our output only where that cannot
+// overwrite what is already there.
+TEST(Device, ConWithoutATerminalNeverOverwritesOurLog)
+{
+    int status = scratch::inchild([] {
+        if (setsid() < 0)
+            return 10;
+        char name[] = "/tmp/conlogXXXXXX";
+        int log = mkstemp(name);
+        if (log < 0 || dup2(log, 1) != 1)
+            return 11;
+        unlink(name);
+        std::string mapped, error;
+        posix::mappath("con", mapped, error);
+        if (mapped != "/dev/null")
+            return 12;  // a log written from its start
+        int pipefds[2];
+        if (pipe(pipefds) != 0 || dup2(pipefds[1], 1) != 1)
+            return 13;
+        posix::mappath("con", mapped, error);
+        return mapped == "/dev/stdout" ? 0 : 14;
+    });
+    EXPECT_EQ(status, 0);
 }
 
 // A scratch machine: drive C and D are folders of the test; "outside" and
