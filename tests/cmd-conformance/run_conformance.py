@@ -13,6 +13,14 @@ NAME is a section's number (from --list) or a part of its title, any case
 ("for", "'set'", "if/else", 23). In --diff, "  " is a matched line, "- " an
 expected line not produced, "+ " a produced line not expected.
 
+Each section runs in an empty folder on drive D (VORNAKIT_DRIVE_D), with a
+drive C of its own holding WINDOWS\system32\cmd.exe (this interpreter), so
+@pwd@ is what `vornakit-cmd /c cd` shows there. Besides the closing subroutines
+(:setError on), a section that calls a subroutine the file keeps in another
+section gets that subroutine appended too (if/else, NUL): run whole, the file
+gives it to them, and without it no cmd passes those sections. --plain leaves
+that out, the cut the published figures (610/1728 ours, 1607 Wine 8.0) used.
+
 The suite (test_builtins.cmd and its .exp) is read from ../shared/cmd-conformance
 beside the project root, or --shared; without it the run is skipped (exit 77).
 The whole run fails when the total is below PASS_FRACTION of the expected lines,
@@ -42,7 +50,7 @@ SKIPPED = 77
 # vornakit-cmd refuses a form it does not have on stderr, naming the file and
 # line ("vornakit-cmd: x.cmd:12: 'for' is not supported here: ..."), or says
 # "not supported" for a piece of a line.
-REFUSAL = re.compile(r"^vornakit-cmd: \S+:\d+: |not supported")
+REFUSAL = re.compile(r"^vornakit-cmd: .+?:\d+: |not supported")
 
 CMD_HEADER = re.compile(r"^echo -{12} (Testing .*?) -+\s*$")
 CMD_END = re.compile(r"^echo -{12} Done, jumping to EOF")
@@ -58,6 +66,7 @@ class Section:
         self.title = title
         self.batch = []     # lines of the .cmd, @space@/@tab@ replaced
         self.expected = []  # lines of the .exp, markers kept
+        self.borrowed = []  # subroutines taken from other sections
 
 
 def readlines(path):
@@ -65,7 +74,33 @@ def readlines(path):
         return [line.rstrip("\r\n") for line in f.read().split("\n")]
 
 
-def cut(shared):
+CALLED = re.compile(r"\bcall\s+:(\w+)", re.I)
+RETURN = re.compile(r"^\s*(?:goto\s+:?eof|exit\s+/b)\b", re.I)
+
+
+def label(name):
+    return re.compile(r"^\s*:" + re.escape(name) + r"\b", re.I)
+
+
+def borrowed(own, script, plain):
+    """The subroutines a section calls that the file keeps in another section
+    (if/else's comparison helpers, NUL's file-size check): each from its label
+    to its first return, as the whole file gives them to the section."""
+    if plain:
+        return []
+    lines = []
+    for name in dict.fromkeys(n.lower() for line in own for n in CALLED.findall(line)):
+        if any(label(name).match(line) for line in own):
+            continue
+        start = next((i for i, line in enumerate(script) if label(name).match(line)), None)
+        if start is None:
+            continue
+        end = next((i for i in range(start, len(script)) if RETURN.match(script[i])), len(script) - 1)
+        lines += script[start:end + 1]
+    return lines
+
+
+def cut(shared, plain=False):
     script = readlines(os.path.join(shared, "test_builtins.cmd"))
     expected = readlines(os.path.join(shared, "test_builtins.cmd.exp"))
     if script and script[-1] == "":
@@ -93,7 +128,8 @@ def cut(shared):
     for s in sections[1:]:
         s.batch = ["@echo off"] + s.batch
     for s in sections:
-        s.batch += subroutines
+        s.borrowed = borrowed(s.batch + subroutines, script, plain)
+        s.batch += subroutines + s.borrowed
 
     index = -1
     titles = [s.title for s in sections]
@@ -306,6 +342,9 @@ def main():
     parser.add_argument("--only", metavar="NAME", action="append", help="run only these sections")
     parser.add_argument("--list", action="store_true", help="list the sections")
     parser.add_argument("--keep", metavar="DIR", help="with --diff: run in DIR and leave it")
+    parser.add_argument("--plain", action="store_true",
+                        help="no subroutines borrowed from other sections (the cut the published "
+                             "figures were measured with)")
     parser.add_argument("--seconds", type=float, default=SECTION_SECONDS,
                         help="time limit of one section (default %(default)s)")
     args = parser.parse_args()
@@ -315,10 +354,12 @@ def main():
         print("cmd conformance: skipped, %s is absent (the suite is read from ../shared "
               "beside the project)" % suite)
         return SKIPPED
-    sections = cut(suite)
+    sections = cut(suite, args.plain)
     if args.list:
         for s in sections:
-            print("%2d %s (%d expected lines)" % (s.number, s.title, len(s.expected)))
+            print("%2d %s (%d expected lines%s)" % (
+                s.number, s.title, len(s.expected),
+                ", borrows %d lines of subroutines" % len(s.borrowed) if s.borrowed else ""))
         return 0
     if not args.cmd:
         parser.error("--cmd (or VORNAKIT_CMD) is needed")
