@@ -169,6 +169,127 @@ elseif(CASE STREQUAL "crtbegin_old_folders")
       ${folder}/crtend.o -L${folder} -L${old_libc} -lgcc -lc)
     boot()
   endforeach()
+elseif(CASE STREQUAL "gnu89")
+  # The old dialect at every level: gnu89_inline.c without -mthumb-interwork.
+  foreach(level -O0 -O2)
+    devkit_run(${FOLDER} ${gcc} -c ${level} -Wall -mthumb gnu89_inline.c)
+    foreach(source gnu89_quad.c gnu89_main.c)
+      devkit_run(${FOLDER} ${gcc} -c ${level} -Wall -mthumb -mthumb-interwork ${source})
+    endforeach()
+    devkit_run(${FOLDER} ${gcc} -marm -mthumb-interwork -o main.elf gnu89_main.o gnu89_inline.o
+      gnu89_quad.o)
+    boot()
+  endforeach()
+  # The project's own choices win: -std= of C99 or later, its own inline
+  # option. Then C99's inline: triple has no external copy.
+  foreach(choice -std=gnu99 -std=c11 -fno-gnu89-inline)
+    devkit_run(${FOLDER} ${gcc} -c -O0 -mthumb ${choice} gnu89_inline.c -o chosen.o)
+    devkit_run(${FOLDER} ${KIT}/bin/nm chosen.o)
+    if(devkit_output MATCHES " T triple")
+      fail("${choice}: plain inline still made an external triple:\n${devkit_output}")
+    endif()
+  endforeach()
+  devkit_run(${FOLDER} ${gcc} -E -dM -std=gnu99 gnu89_main.c)
+  if(NOT devkit_output MATCHES "#define __STDC_VERSION__ 199901L")
+    fail("-std=gnu99 lost __STDC_VERSION__")
+  endif()
+  # C++ is not C: none of C's dialect options reach it, so it says nothing.
+  file(WRITE ${FOLDER}/plain.cpp "inline int twice(int x) { return 2 * x; }\nint use() { return twice(2); }\n")
+  execute_process(COMMAND ${gcc} -c -O2 -mthumb plain.cpp WORKING_DIRECTORY ${FOLDER}
+    RESULT_VARIABLE status ERROR_VARIABLE err)
+  if(NOT status EQUAL 0 OR NOT err STREQUAL "")
+    fail("a C++ compile failed or spoke (${status}):\n${err}")
+  endif()
+elseif(CASE STREQUAL "old_libc")
+  # The old C library's surface with drive C's defaults: the game's own
+  # functions under today's names link, and the old names are declared and
+  # work.
+  set(strict -Werror=implicit-function-declaration)
+  foreach(source oldlibc_own.c oldlibc_calls.c)
+    devkit_run(${FOLDER} ${gcc} -c ${thumb} ${strict} ${source})
+  endforeach()
+  # Nor does the compiler take the game's llabs or stpcpy for its own.
+  execute_process(COMMAND ${gcc} -c ${thumb} oldlibc_own.c WORKING_DIRECTORY ${FOLDER}
+    ERROR_VARIABLE err)
+  if(err MATCHES "built-in")
+    fail("the game's own functions clash with the compiler's:\n${err}")
+  endif()
+  devkit_run(${FOLDER} ${gcc} -marm -mthumb-interwork -o main.elf oldlibc_calls.o oldlibc_own.o -lm)
+  boot()
+  # Each name on its own: declared (1) or not (0), through every header.
+  set(headers ctype.h math.h stdio.h stdlib.h string.h strings.h sys/types.h sys/select.h time.h
+    unistd.h)
+  set(probe "")
+  foreach(header ${headers})
+    string(APPEND probe "#include <${header}>\n")
+  endforeach()
+  file(WRITE ${FOLDER}/probe.c "${probe}void *probe(void) { return (void *)&NAME; }\n")
+  set(names)
+  foreach(name random srandom initstate setstate itoa utoa llabs atoll lldiv stpcpy stpncpy fls
+      dprintf vdprintf select pselect fmemopen sync usleep truncate daemon symlink readlink chroot
+      fchdir ftruncate gethostname)
+    list(APPEND names "${name}|0")
+  endforeach()
+  foreach(name ecvt fcvt gcvt ecvtf fcvtf ecvtbuf fcvtbuf dtoa mempcpy asprintf vasprintf fcloseall
+      cabs cabsf matherr sincos sincosf _tolower _toupper strptime swab cuserid)
+    list(APPEND names "${name}|1")
+  endforeach()
+  foreach(entry ${names})
+    string(REPLACE "|" ";" fields "${entry}")
+    list(GET fields 0 name)
+    list(GET fields 1 declared)
+    execute_process(COMMAND ${gcc} -c -mthumb ${strict} -DNAME=${name} probe.c -o probe.o
+      WORKING_DIRECTORY ${FOLDER} RESULT_VARIABLE status ERROR_VARIABLE err)
+    if(declared AND NOT status EQUAL 0)
+      fail("${name} is not declared:\n${err}")
+    elseif(NOT declared AND status EQUAL 0)
+      fail("${name} is declared, as the old kit's C library did not")
+    endif()
+  endforeach()
+  # A project's own choice gets today's headers.
+  foreach(choice -std=gnu99 -std=gnu11 -D_GNU_SOURCE -D_DEFAULT_SOURCE -D_BSD_SOURCE)
+    devkit_run(${FOLDER} ${gcc} -c ${thumb} ${strict} ${choice} oldlibc_today.c)
+  endforeach()
+elseif(CASE STREQUAL "stdcxx")
+  # A 2002 makefile links an assembly game with -lstdc++. Without Debian's
+  # C++ library the link fails and names the package; with it, it links.
+  devkit_run(${FOLDER} ${KIT}/bin/as crt0.s -o crt0.o)
+  devkit_run(${FOLDER} ${KIT}/bin/as thumbgame.s -o game.o)
+  execute_process(COMMAND ${KIT}/bin/gcc -print-file-name=libstdc++.a OUTPUT_VARIABLE library
+    OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(installed 0)
+  if(library MATCHES "/")
+    set(installed 1)
+  endif()
+  # name | the link line | 1 when it asks for the C++ library
+  set(links
+    "gcc|${gcc} -nostartfiles -Wl,-T,lnkscript -o main.elf crt0.o game.o -lstdc++|1"
+    "gcc_l_apart|${gcc} -nostartfiles -Wl,-T,lnkscript -o main.elf crt0.o game.o -l stdc++|1"
+    "gcc_Wl|${gcc} -nostartfiles -Wl,-T,lnkscript -o main.elf crt0.o game.o -Wl,-lsupc++|1"
+    "g++|${KIT}/bin/g++ -nostartfiles -Wl,-T,lnkscript -o main.elf crt0.o game.o|1"
+    "ld|${KIT}/bin/ld -T lnkscript -o main.elf crt0.o game.o -lstdc++|1"
+    "other|${gcc} -nostartfiles -Wl,-T,lnkscript -o main.elf crt0.o game.o -lnosuchlibrary|0")
+  foreach(entry ${links})
+    string(REPLACE "|" ";" fields "${entry}")
+    list(GET fields 0 name)
+    list(GET fields 1 line)
+    list(GET fields 2 asks)
+    string(REPLACE " " ";" line "${line}")
+    execute_process(COMMAND ${line} WORKING_DIRECTORY ${FOLDER} RESULT_VARIABLE status
+      ERROR_VARIABLE err)
+    if(asks AND NOT installed)
+      if(status EQUAL 0 OR NOT err MATCHES "apt-get install libstdc\\+\\+-arm-none-eabi-newlib")
+        fail("${name}: a link without the C++ library (${status}) did not name its package:\n${err}")
+      endif()
+    elseif(asks)
+      if(NOT status EQUAL 0)
+        fail("${name}: the link failed with the C++ library installed:\n${err}")
+      endif()
+      boot()
+    elseif(status EQUAL 0 OR err MATCHES "libstdc")
+      fail("${name}: a link failing for another reason (${status}) spoke of the C++ library:\n${err}")
+    endif()
+  endforeach()
 elseif(CASE STREQUAL "nostartfiles" OR CASE STREQUAL "nostdlib")
   # The kit's start-up object named by the project, no script.
   compile(layout.c)
