@@ -22,6 +22,7 @@
 #include "armlabels.h"
 #include "cache_folder.h"
 #include "compile_cache.h"
+#include "cxxlib.h"
 #include "make.h"
 #include "names_env.h"
 #include "options.h"
@@ -380,6 +381,8 @@ int main(int argc, char **argv)
         args[more < 0 ? n : more] = NULL;
         ++args; // the compiler alone
     }
+    if ((compiler || strcmp(tool, "ld") == 0) && asks_cxx_library(tool, argc, argv))
+        return link_naming_package(args, tool, lookup(kit, "gcc"));
     execv(args[0], args);
     if (errno == ENOENT)
         missing();
