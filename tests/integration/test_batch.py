@@ -107,7 +107,7 @@ echo never
 gcc -c -O2 -mthumb -mthumb-interwork -DGREETING=%2 %1.c
 """, "project/main.c": game()},
         folder="project", rom="gbarom/game.gba", value=0x444, gone=["main.o", "gbarom/game.elf"],
-        shows=["Built gbarom\\game.gba with path C:\\WINDOWS\\system32;C:\\WINDOWS"]),
+        shows=["Built gbarom\\game.gba with path C:\\devkitadv\\bin;C:\\WINDOWS\\system32;C:\\WINDOWS"]),
     "the kit under a user's folder, Windows-only tools along the way": dict(
         files={"game/make.bat": f"""@echo off
 set path=C:\\Users\\Name\\Desktop\\gbadevkit\\devkitadv\\bin;%path%
