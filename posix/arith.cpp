@@ -280,7 +280,12 @@ arithmetic evaluate(std::string_view expression,
                     const std::function<std::optional<std::string>(std::string_view)>& get,
                     const std::function<void(const std::string&, const std::string&)>& set)
 {
-    return calculator(expression, get, set).run();
+    // Quotes only group the text for the line: "WINE_""foo" is WINE_foo.
+    std::string bare;
+    for (char c : expression)
+        if (c != '"')
+            bare += c;
+    return calculator(bare, get, set).run();
 }
 
 }  // namespace posix

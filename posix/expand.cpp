@@ -1,5 +1,6 @@
 #include "expand.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdlib>
@@ -57,6 +58,16 @@ std::string absolute(const std::string& windows)
     if (!path.empty() && (path.back() == '/' || path.back() == '\\'))
         out += "/";
     return out.empty() ? "/" : out;
+}
+
+// "c:\\a\\..\\b" as "c:\\b": the drive kept as written, "." and ".." by text.
+std::string windowsfull(const std::string& value)
+{
+    std::string rest = value.substr(2);
+    std::replace(rest.begin(), rest.end(), '\\', '/');
+    rest = collapsed(rest);
+    std::replace(rest.begin(), rest.end(), '/', '\\');
+    return value.substr(0, 2) + rest;
 }
 
 }  // namespace
@@ -141,8 +152,11 @@ std::string pathmodifiers(std::string_view mods, const std::string& raw, const l
         return "";
     std::string lower = text::lowered(mods);
     auto has = [&lower](char c) { return lower.find(c) != std::string::npos; };
-    std::string full = absolute(value);
-    std::string onfile = tools::existingspelling(full);
+    // A path named with its drive keeps the Windows form, as cmd shows it;
+    // any other is on this system, as %CD% is.
+    bool windows = hasdrive(value) && value.size() > 2 && (value[2] == '\\' || value[2] == '/');
+    std::string full = windows ? windowsfull(value) : absolute(value);
+    std::string onfile = tools::existingspelling(absolute(value));
     struct stat info;
     bool exists = stat(onfile.c_str(), &info) == 0;
     std::string out;
@@ -159,7 +173,7 @@ std::string pathmodifiers(std::string_view mods, const std::string& raw, const l
     bool pathpart = has('f') || has('d') || has('p') || has('n') || has('x');
     if (!pathpart)
         return out;
-    std::size_t slash = full.find_last_of('/');
+    std::size_t slash = full.find_last_of(windows ? '\\' : '/');
     std::string folder = full.substr(0, slash + 1), name = full.substr(slash + 1);
     std::size_t dot = name.find_last_of('.');
     std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
@@ -170,8 +184,10 @@ std::string pathmodifiers(std::string_view mods, const std::string& raw, const l
     } else if (has('f')) {
         path = full;
     } else {
+        if (has('d') && windows)
+            path += full.substr(0, 2);
         if (has('p'))
-            path += folder;
+            path += windows ? folder.substr(2) : folder;
         if (has('n'))
             path += stem;
         if (has('x'))

@@ -60,7 +60,8 @@ std::vector<std::string> subfolders(const std::string& folder)
 }
 
 struct fileoptions {
-    std::vector<int> tokens{1};
+    std::vector<int> tokens{1};  // distinct, in order
+    std::size_t variables = 1;   // one per number listed, duplicates too
     bool rest = false;  // the last variable takes the rest of the line
     std::string delims = " \t";
     char eol = ';';
@@ -139,7 +140,11 @@ fileoptions readoptions(std::string_view spec)
                 for (long t = from; t <= to && t < 32; ++t)
                     o.tokens.push_back(static_cast<int>(t));
             }
+            // Each number listed takes a variable, duplicates too; the
+            // values go to the distinct numbers in order, the rest blank.
+            o.variables = o.tokens.size();
             std::sort(o.tokens.begin(), o.tokens.end());
+            o.tokens.erase(std::unique(o.tokens.begin(), o.tokens.end()), o.tokens.end());
         } else if (i < spec.size()) {
             o.ok = false;
             break;
@@ -168,14 +173,16 @@ int shell::forfiles(const node& n, const std::vector<std::string>& items, bool f
         if (state != flow::next)
             break;
         if (!haswildcard(item)) {
-            if (!folders)
-                status = forbody(n, {{v, item}});
+            // A plain name passes through, for /d too.
+            status = forbody(n, {{v, item}});
             continue;
         }
         std::string pattern = text::unquoted(item), mapped, error;
         if (!mappath(pattern, mapped, error))
             continue;
-        std::size_t cut = pattern.find_last_of("\\/:");
+        // Only a backslash or a drive's colon makes a prefix: cmd shows
+        // "a/b/*" matches by their name alone.
+        std::size_t cut = pattern.find_last_of("\\:");
         std::string prefix = cut == std::string::npos ? "" : pattern.substr(0, cut + 1);
         for (const std::string& match :
              tools::expandpattern(mapped, folders ? tools::entries::filesandfolders : tools::entries::files)) {
@@ -313,16 +320,21 @@ int shell::forlines(const node& n)
                 lasttoken = t;
                 ++v;
             }
+            // Tokens past the line's last are not set at all.
+            for (auto it = values.begin(); it != values.end();)
+                it = it->second.empty() ? values.erase(it) : std::next(it);
+            bool duplicates = o.variables > o.tokens.size();
+            for (std::size_t extra = o.tokens.size(); extra < o.variables; ++extra)
+                values[v++] = "";
             if (o.rest) {
-                std::size_t after = lasttoken >= 0 && static_cast<std::size_t>(lasttoken) < spans.size()
+                // A duplicate number leaves the rest blank; so does a line
+                // that ends at the last token.
+                std::size_t after = !duplicates && lasttoken >= 0 && static_cast<std::size_t>(lasttoken) < spans.size()
                                         ? spans[lasttoken].first
                                         : line.size();
                 values[v] = line.substr(std::min(after, line.size()));
                 any = any || !values[v].empty();
             }
-            // Variables past the last token are not set at all.
-            for (auto it = values.begin(); it != values.end();)
-                it = it->second.empty() ? values.erase(it) : std::next(it);
             if (!any)
                 continue;
             status = forbody(n, values);

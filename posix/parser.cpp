@@ -451,6 +451,9 @@ private:
                 }
                 n.options = std::string(s.substr(i + 1, close - i - 1));
                 i = close + 1;
+            } else if (kind == 'f' && at() != '%') {
+                // One option may stand unquoted: for /f usebackq %i ...
+                n.options = operand();
             }
             skipblanks();
         }

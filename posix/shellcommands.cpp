@@ -180,13 +180,18 @@ int shell::gotolabel(const invocation& c)
 
 int shell::call(const invocation& c)
 {
-    std::string line(text::trimmed(c.rest));
-    if (line.empty()) {
+    // Trailing blanks stay: "call echo x " prints them.
+    std::string line(text::leftblanks(c.rest));
+    if (text::trimmed(line).empty()) {
         std::fputs("The syntax of the command is incorrect.\n", c.io.err);
         return errorlevel = 1;
     }
+    // What call runs is expanded once more, a label's arguments too.
+    line = expandread(line);
     std::vector<std::string> words = argumentwords(line);
-    if (!words.empty() && words[0][0] == ':') {
+    if (words.empty())
+        return 0;
+    if (words[0][0] == ':') {
         // A subroutine: the same file from the label on, with its own %0..%9.
         if (!current) {
             std::fputs("Invalid attempt to call batch label outside of batch script.\n", c.io.err);
@@ -206,11 +211,6 @@ int shell::call(const invocation& c)
         --depth;
         return errorlevel;
     }
-    // What call runs is expanded once more.
-    line = expandread(line);
-    words = argumentwords(line);
-    if (words.empty())
-        return 0;
     found what = findcommand(text::unquoted(words[0]), vars.path());
     if (what.what == found::kind::batch) {
         runscript(what.path, text::unquoted(words[0]), {words.begin() + 1, words.end()});
