@@ -366,6 +366,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchFlow, ::testing::Values(
              "echo @echo sub %%1 %%2> sub.bat\nsub.bat one two\necho never\n", "sub one two\n", 0},
     flowcase{"a refused for never runs its body", "for /x %%f in (a) do echo body\necho %errorlevel%\n",
              "9009\n", 9009},
+    flowcase{"call expands its line once more, for a label too",
+             "set v=inner\ncall :show %%v%%\ncall echo [%%v%%] \ngoto :eof\n:show\necho %1\n",
+             "inner\n[inner] \n", 0},
+    flowcase{"for /f tokens: each number listed takes a variable, duplicates blank the rest",
+             "for /f \"tokens=1,1,3*\" %%i in (\"a b c d\") do echo i=%%i j=%%j k=%%k l=%%l m=%%m\n"
+             "for /f \"tokens=3,2,1*\" %%i in (\"a b c d e\") do echo i=%%i j=%%j k=%%k l=%%l\n"
+             "for /f \"tokens=1*\" %%a in (\"x\") do echo a=%%a b=%%b\n"
+             "for /f usebackq %%i in ('u v') do echo %%i\n",
+             "i=a j=c k= l= m=%m\ni=a j=b k=c l=d e\na=x b=\nu\n", 0},
+    flowcase{"for /d passes a plain name; a pattern with / shows names alone",
+             "md sub\necho x>sub\\f.txt\nfor /d %%i in (plain) do echo %%i\nfor %%f in (sub/*) do echo %%f\n"
+             "for %%f in (sub\\*) do echo %%f\n",
+             "plain\nf.txt\nsub\\f.txt\n", 0},
+    flowcase{"%~f of a path with its drive keeps the drive's form",
+             "for %%i in (\"c:\\foo bar\\..\\x.c\") do echo %%~fi %%~di %%~pi %%~nxi\n",
+             "c:\\x.c c: \\ x.c\n", 0},
+    flowcase{"set /a drops quotes inside names", "set wine_foo=3\nset /a v=\"wine_\"\"foo\"+4\necho %v%\n", "7\n", 0},
     flowcase{"a doubling variable ends the batch, never the machine",
              "set x=ab\n:again\nset x=%x%%x%\ngoto again\n", "", 1}));
 
