@@ -333,6 +333,8 @@ def showdiff(result):
 
 
 def main():
+    # Piped into head, end quietly as other tools do.
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--cmd", default=os.environ.get("VORNAKIT_CMD"),
                         help="the vornakit-cmd to run (or VORNAKIT_CMD)")
