@@ -106,11 +106,12 @@ elseif(CASE STREQUAL "interwork_as" OR CASE STREQUAL "interwork_gcc")
   boot()
   # A line that makes no object is as Debian's as answers it.
   devkit_run(${FOLDER} ${KIT}/bin/as --version)
-  # Labels with a type come out as Debian's as makes them, byte for byte.
+  # Labels with a type come out as Debian's as makes them for the ARM7TDMI,
+  # byte for byte.
   file(STRINGS ${KIT}/lib/toolchain debian_as REGEX "^as ")
   string(REGEX REPLACE "^as " "" debian_as "${debian_as}")
   devkit_run(${FOLDER} ${KIT}/bin/as typed.s -o typed.o)
-  devkit_run(${FOLDER} ${debian_as} typed.s -o typed-debian.o)
+  devkit_run(${FOLDER} ${debian_as} -mcpu=arm7tdmi typed.s -o typed-debian.o)
   file(SHA256 ${FOLDER}/typed.o ours)
   file(SHA256 ${FOLDER}/typed-debian.o theirs)
   if(NOT ours STREQUAL theirs)
