@@ -1,50 +1,25 @@
-"""Runs the built programs in a fresh project folder over a fixture toolchain."""
-import json
+"""Runs the built programs in a fresh project folder over the fixture toolchain."""
 import os
-import shutil
-import stat
-import subprocess
 import sys
-import tempfile
 import unittest
 from dataclasses import dataclass
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "harness"))
+
+import vornakit_harness as vh  # noqa: E402
+
 BIN = os.environ.get("VORNAKIT_BIN_DIR", os.path.join(HERE, "..", "..", "build", "bin"))
 
-BANNER = [
-    b"Vornakit, the Game Boy Advance build helper, by the Vornakit developers",
-    b"For this tool to work properly, your GBA Projects must all be organized in folders.",
-    b"The source file MUST be named 'main.c.'",
-    b"", b"", b"", b"",
-]
-COMPILING = b"Compiling source and data..."
-COMPILED = b"No errors were found. In the process, object files were created."
-LINKING = b"Making an .elf file from the .o file..."
-LINKED = b"ELF Built! \x02"
-CONVERTING = b"Making GBA ROM file from the .elf file..."
-CONVERTED = b"ROM Built! \x02"
-PROMPT = b"Press any key to continue . . . "
-COPIED = b"        1 file(s) copied."
-COMPILE_FAILED = (b"Compilation failed. Either there is an error in the coding of one of the "
-                  b"stuff, or a file doesn't exist.")
-NO_OBJECT = b"The main.o file doesn't exist. Failed to make the main.elf file."
-BAD_OBJECT = b"There are problems with main.o. Please fix your source code."
-NO_ELF = b"The main.elf file doesn't exist. Failed to make the main.elf file."
-BAD_ELF = b"There are problems with main.elf. Please fix your source code."
-
-TOOLS = {"devkitadv/bin/gcc", "devkitadv/bin/objcopy", "devkitadv/tools/gbafix"}
-PROJECT_TOOLS = {"lz/tools/gbfs", "lz/tools/padbin"}
-
-
-def install_fixture(path):
-    """The fixture tool under the name of one real tool, run by this Python."""
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(os.path.join(HERE, "fixture_tool.py")) as f:
-        body = f.read()
-    with open(path, "w") as f:
-        f.write(f"#!{sys.executable}\n" + body)
-    os.chmod(path, 0o755)
+BANNER = [line.encode() for line in vh.BANNER]
+COMPILING, COMPILED = vh.COMPILING.encode(), vh.COMPILED.encode()
+LINKING, LINKED = vh.LINKING.encode(), vh.LINKED.encode()
+CONVERTING, CONVERTED = vh.CONVERTING.encode(), vh.CONVERTED.encode()
+PROMPT, COPIED = vh.PROMPT.encode(), vh.COPIED.encode()
+COMPILE_FAILED = vh.COMPILE_FAILED.encode()
+NO_OBJECT, BAD_OBJECT = vh.NO_OBJECT.encode(), vh.BAD_OBJECT.encode()
+NO_ELF, BAD_ELF = vh.NO_ELF.encode(), vh.BAD_ELF.encode()
+FAILING = b"failing as asked"  # the fixture tool's words when FIXTURE_FAIL names it
 
 
 @dataclass
@@ -59,33 +34,25 @@ class Run:
         return self.stdout.split(b"\n")
 
 
-class Workspace:
+class Workspace(vh.Workspace):
     """A fixture drive C and a project folder, both in a temporary folder."""
 
     def __init__(self, files=None):
-        self.root = tempfile.mkdtemp(prefix="vornakit-test-")
-        self.drive_c = os.path.join(self.root, "c")
-        self.project = os.path.join(self.root, "project")
+        super().__init__(prefix="vornakit-test-", drive="c")
+        self.drive_c = self.drive
         os.makedirs(self.project)
-        for tool in TOOLS:
-            install_fixture(os.path.join(self.drive_c, tool))
-        for tool in PROJECT_TOOLS:
-            install_fixture(os.path.join(self.project, tool))
+        vh.install_project_tools(self.fixture, self.project)
         for name, data in (files or {}).items():
             self.write(name, data)
-        self.log = os.path.join(self.root, "calls.jsonl")
 
     def path(self, name):
         return os.path.join(self.project, name)
 
     def write(self, name, data):
-        os.makedirs(os.path.dirname(self.path(name)), exist_ok=True)
-        with open(self.path(name), "wb") as f:
-            f.write(data)
+        vh.write(self.path(name), data)
 
     def read(self, name):
-        with open(self.path(name), "rb") as f:
-            return f.read()
+        return vh.read(self.path(name))
 
     def listing(self):
         """Every file and folder of the project, as relative paths."""
@@ -96,27 +63,16 @@ class Workspace:
         return found
 
     def run(self, program, fail=(), nooutput=(), env=None):
-        environment = dict(os.environ)
-        for name in ("NO_COLOR", "VORNAKIT_DRIVE_C"):
-            environment.pop(name, None)
-        environment.update(VORNAKIT_DRIVE_C=self.drive_c, FIXTURE_LOG=self.log,
-                           FIXTURE_FAIL=",".join(fail), FIXTURE_NOOUTPUT=",".join(nooutput))
-        environment.update(env or {})
         if os.path.exists(self.log):
             os.remove(self.log)
-        result = subprocess.run([os.path.join(BIN, program)], cwd=self.project, env=environment,
-                                stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
-        calls = []
-        if os.path.exists(self.log):
-            with open(self.log) as f:
-                calls = [(c["tool"], c["args"]) for c in map(json.loads, f)]
+        environment = self.env(FIXTURE_FAIL=",".join(fail), FIXTURE_NOOUTPUT=",".join(nooutput))
+        environment.update(env or {})
+        result = vh.run([os.path.join(BIN, program)], self.project, environment, timeout=120)
+        calls = [(c[0], c[1:]) for c in self.calls()]
         return Run(result.returncode, result.stdout, result.stderr, calls)
 
     def remove(self):
-        def writable(function, path, _):
-            os.chmod(os.path.dirname(path), stat.S_IRWXU)
-            function(path)
-        shutil.rmtree(self.root, onerror=writable)
+        self.close()
 
 
 class ProgramTest(unittest.TestCase):

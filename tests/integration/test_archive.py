@@ -3,7 +3,8 @@ import os
 import unittest
 
 from harness import (BANNER, BAD_ELF, BAD_OBJECT, COMPILE_FAILED, COMPILED, COMPILING, CONVERTED,
-                     CONVERTING, COPIED, LINKED, LINKING, NO_ELF, NO_OBJECT, PROMPT, ProgramTest)
+                     CONVERTING, COPIED, FAILING, LINKED, LINKING, NO_ELF, NO_OBJECT, PROMPT,
+                     ProgramTest, vh)
 
 PROGRAM = "vornakit"
 GBFS = ("gbfs", ["tvqgba.gbfs", "lz/a.lz", "lz/B.lz"])
@@ -20,14 +21,11 @@ PROJECT_FILES = {"main.c", "ee.dat", "lz", "lz/a.lz", "lz/B.lz", "lz/tools", "lz
                  "lz/tools/padbin"}
 
 
-def expected_image(sources):
+def expected_image(sources, folder="lz"):
     """What the fixture tools make: padded ROM, then archive, then ee.dat, stamped."""
-    rom = bytes(0xC0) + b"ROM:ELF:OBJ:" + sources["main.c"] + bytes(300)
-    rom += bytes(-len(rom) % 256)
-    archive = b"GBFS\na.lz=" + sources["lz/a.lz"] + b"\nB.lz=" + sources["lz/B.lz"] + b"\n"
-    image = bytearray(rom + archive + sources["ee.dat"])
-    image[0xA0:0xB0] = b"TVQ_Advance\0TVQA"
-    return bytes(image), rom + archive
+    rom = vh.padded(vh.rom(vh.elf([vh.obj("main.c", sources["main.c"])])))
+    archive = vh.gbfs([(folder + "/a.lz", sources["lz/a.lz"]), (folder + "/B.lz", sources["lz/B.lz"])])
+    return vh.stamped(rom + archive + sources["ee.dat"]), rom + archive
 
 
 class Success(ProgramTest):
@@ -47,11 +45,11 @@ class Success(ProgramTest):
         run = self.ws.run(PROGRAM)
         # gbafix's own line is hidden by >nul; padbin's and copy's show.
         self.assertTranscript(run, BANNER + [
-            b"gbfs ran",
-            COMPILING, b"gcc ran", COMPILED, b"",
-            LINKING, b"gcc ran", LINKED, b"",
-            CONVERTING, b"objcopy ran", CONVERTED, b"",
-            b"padbin ran", COPIED, PROMPT])
+            b"gbfs: packed 2 files into tvqgba.gbfs",
+            COMPILING, b"gcc: compiled main.c", COMPILED, b"",
+            LINKING, b"gcc: linked main.elf", LINKED, b"",
+            CONVERTING, b"objcopy: wrote main.gba", CONVERTED, b"",
+            b"padbin: padded main.gba", COPIED, PROMPT])
 
     def test_second_run_cleans_up_what_the_first_left_and_nothing_else(self):
         self.ws.run(PROGRAM)
@@ -81,20 +79,20 @@ class StageFailures(ProgramTest):
 
     CASES = [
         # name, fail, nooutput, prepare, calls, heading, tool line, message, left behind
-        ("compile fails", ["compile"], [], None, ALL_CALLS[:2], COMPILING, b"gcc ran",
+        ("compile fails", ["compile"], [], None, ALL_CALLS[:2], COMPILING, b"gcc: " + FAILING,
          COMPILE_FAILED, {"tvqgba.gbfs"}),
-        ("link fails with main.o", ["link"], [], None, ALL_CALLS[:3], LINKING, b"gcc ran",
+        ("link fails with main.o", ["link"], [], None, ALL_CALLS[:3], LINKING, b"gcc: " + FAILING,
          BAD_OBJECT, {"tvqgba.gbfs", "main.o"}),
-        ("link fails without main.o", [], ["compile"], None, ALL_CALLS[:3], LINKING, b"gcc ran",
-         NO_OBJECT, {"tvqgba.gbfs"}),
-        ("main.o is a folder", [], ["compile"], "main.o", ALL_CALLS[:3], LINKING, b"gcc ran",
-         NO_OBJECT, {"tvqgba.gbfs", "main.o"}),
+        ("link fails without main.o", [], ["compile"], None, ALL_CALLS[:3], LINKING,
+         b"gcc: main.o: No such file or directory", NO_OBJECT, {"tvqgba.gbfs"}),
+        ("main.o is a folder", [], ["compile"], "main.o", ALL_CALLS[:3], LINKING,
+         b"gcc: main.o: Is a directory", NO_OBJECT, {"tvqgba.gbfs", "main.o"}),
         ("rom fails with main.elf", ["rom"], [], None, ALL_CALLS[:4], CONVERTING,
-         b"objcopy ran", BAD_ELF, {"tvqgba.gbfs", "main.o", "main.elf"}),
+         b"objcopy: " + FAILING, BAD_ELF, {"tvqgba.gbfs", "main.o", "main.elf"}),
         ("rom fails without main.elf", [], ["link"], None, ALL_CALLS[:4], CONVERTING,
-         b"objcopy ran", NO_ELF, {"tvqgba.gbfs", "main.o"}),
+         b"objcopy: 'main.elf': No such file", NO_ELF, {"tvqgba.gbfs", "main.o"}),
         ("main.elf is a folder", [], ["link"], "main.elf", ALL_CALLS[:4], CONVERTING,
-         b"objcopy ran", NO_ELF, {"tvqgba.gbfs", "main.o", "main.elf"}),
+         b"objcopy: 'main.elf': Is a directory", NO_ELF, {"tvqgba.gbfs", "main.o", "main.elf"}),
     ]
 
     def test_each_failed_stage_reports_pauses_and_stops(self):
@@ -112,8 +110,10 @@ class StageFailures(ProgramTest):
         # Opening a named pipe to read waits for a writer: the report would
         # hang with no message and no pause.
         for probe, nooutput, calls, heading, tool, message in [
-                ("main.o", ["compile"], ALL_CALLS[:3], LINKING, b"gcc ran", NO_OBJECT),
-                ("main.elf", ["link"], ALL_CALLS[:4], CONVERTING, b"objcopy ran", NO_ELF)]:
+                ("main.o", ["compile"], ALL_CALLS[:3], LINKING,
+                 b"gcc: main.o: not a regular file", NO_OBJECT),
+                ("main.elf", ["link"], ALL_CALLS[:4], CONVERTING,
+                 b"objcopy: 'main.elf': not a regular file", NO_ELF)]:
             with self.subTest(probe):
                 self.setUp()
                 os.mkfifo(self.ws.path(probe))
@@ -125,8 +125,8 @@ class StageFailures(ProgramTest):
         os.remove(self.ws.path("main.c"))
         run = self.ws.run(PROGRAM)
         self.assertEqual(run.calls, ALL_CALLS[:2])
-        self.assertIn(b"fixture: cannot read input: main.c", run.stderr)
-        self.assertStageFailed(run, COMPILING, b"gcc ran", COMPILE_FAILED)
+        self.assertStageFailed(run, COMPILING, b"gcc: main.c: No such file or directory",
+                               COMPILE_FAILED)
 
 
 class AssemblyFailures(ProgramTest):
@@ -162,7 +162,9 @@ class AssemblyFailures(ProgramTest):
         os.remove(self.ws.path("lz/B.lz"))
         run = self.ws.run(PROGRAM)
         self.assertEqual(run.calls[0], ("gbfs", ["tvqgba.gbfs", "lz/*.lz"]))
-        self.assertEqual(run.status, 0, run.stderr)
+        # gbfs finds no file of that name and fails: an assembly failure.
+        self.assertIn(b"gbfs: cannot read lz/*.lz", run.stdout)
+        self.assertEqual(run.status, 1, run.stderr)
 
 
 class Spelling(ProgramTest):
@@ -173,7 +175,7 @@ class Spelling(ProgramTest):
         run = self.ws.run(PROGRAM)
         self.assertEqual(run.status, 0, run.stderr)
         self.assertEqual(run.calls[0], ("gbfs", ["tvqgba.gbfs", "LZ/a.lz", "LZ/B.lz"]))
-        self.assertEqual(self.ws.read("tvq.gba"), expected_image(SOURCES)[0])
+        self.assertEqual(self.ws.read("tvq.gba"), expected_image(SOURCES, "LZ")[0])
 
     def test_a_relative_drive_mapping_is_refused_by_name(self):
         # Relative, it would be the project's own reldrive/devkitadv/bin/gcc.

@@ -79,13 +79,14 @@ class Colours(ProgramTest):
             HEADING, TOOL_OUTPUT, SUCCESS, FINAL_PAUSE, FINAL_PAUSE, RESET])
         texts = [text for _, text in steps]
         self.assertTrue(texts[0].startswith(b"Vornakit, the Game Boy Advance build helper"))
-        self.assertTrue(texts[0].endswith(b"\n\n\n\n\ngbfs ran\n"))
+        self.assertTrue(texts[0].endswith(b"\n\n\n\n\ngbfs: packed 1 files into tvqgba.gbfs\n"))
         self.assertEqual(texts[1:10], [
-            b"Compiling source and data...\n", b"gcc ran\n",
+            b"Compiling source and data...\n", b"gcc: compiled main.c\n",
             b"No errors were found. In the process, object files were created.\n\n",
-            b"Making an .elf file from the .o file...\n", b"gcc ran\n", b"ELF Built! \x02\n\n",
-            b"Making GBA ROM file from the .elf file...\n", b"objcopy ran\n",
-            b"ROM Built! \x02\n\npadbin ran\n        1 file(s) copied.\n"])
+            b"Making an .elf file from the .o file...\n", b"gcc: linked main.elf\n",
+            b"ELF Built! \x02\n\n",
+            b"Making GBA ROM file from the .elf file...\n", b"objcopy: wrote main.gba\n",
+            b"ROM Built! \x02\n\npadbin: padded main.gba\n        1 file(s) copied.\n"])
         self.assertEqual(texts[10], b"Press any key to continue . . . \n")
         # The last clear fills the screen in the final-pause colour, which
         # stays to the end; then the terminal gets its own colours back.
@@ -94,12 +95,15 @@ class Colours(ProgramTest):
         self.assertTrue(modes[3] & termios.ECHO and modes[3] & termios.ICANON)
 
     def test_failed_stage_shows_diagnostic_then_failure_pause(self):
-        status, output, modes = run_in_terminal(self.ws, "vornakit", fail=["link"])
+        # A line on standard error, then the failure on standard output: both
+        # in the tool's colour.
+        status, output, modes = run_in_terminal(self.ws, "vornakit", fail=["link"],
+                                                extra_env={"FIXTURE_WARNLINES": "1"})
         self.assertEqual(status, 1, output)
         steps = coloured(output)
         self.assertEqual(steps[-5:], [
             (HEADING, b"Making an .elf file from the .o file...\n"),
-            (TOOL_OUTPUT, b"gcc ran\ngcc: failing as asked\n"),
+            (TOOL_OUTPUT, b"gcc: warning 1\ngcc: failing as asked\n"),
             (DIAGNOSTIC, b"There are problems with main.o. Please fix your source code.\n"),
             (FAILURE_PAUSE, b"Press any key to continue . . . \n"),
             (RESET, b"")])
