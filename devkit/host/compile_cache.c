@@ -1,6 +1,7 @@
 #define _GNU_SOURCE
 #include "compile_cache.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -206,12 +207,31 @@ const char *cache_compiler_check(const char *kit, const char *driver)
     char below[2][2 * PATH_MAX + 2];
     snprintf(below[0], sizeof below[0], "%s/%s/", slash ? slash + 1 : "", target);
     snprintf(below[1], sizeof below[1], "%s/", slash ? slash + 1 : "");
+    // The delay loop plugin: ccache keys -fplugin= on its path alone.
     static const char *const own[] = {"bin/gcc", "bin/as", "lib/libvornakit-names.so", "lib/gba.specs",
-                                      "lib/gba-own.specs", "lib/toolchain"};
+                                      "lib/gba-own.specs", "lib/toolchain", "lib/keeploops.so"};
     for (size_t k = 0; k < sizeof own / sizeof *own; ++k) {
         snprintf(path, sizeof path, "%s/%s", kit, own[k]);
         at += (size_t)stamp(check + at, sizeof check - at, path);
     }
+    // Headers our specs put before every source (-include NAME%s).
+    snprintf(path, sizeof path, "%s/lib", kit);
+    DIR *lib = opendir(path);
+    int full = 0;
+    for (struct dirent *entry; lib && !full && (entry = readdir(lib));) {
+        size_t length = strlen(entry->d_name);
+        // Room kept for the stand-ins below; a kit with more is not cached.
+        full = at > sizeof check - 2048;
+        if (!full && length > 2 && strcmp(entry->d_name + length - 2, ".h") == 0) {
+            snprintf(path, sizeof path, "%s/lib/%s", kit, entry->d_name);
+            at += (size_t)snprintf(check + at, sizeof check - at, "%s=", entry->d_name);
+            at += (size_t)stamp(check + at, sizeof check - at, path);
+        }
+    }
+    if (lib)
+        closedir(lib);
+    if (full)
+        return NULL;
     static const char *const stand_ins[] = {"specs", "cc1", "cc1plus", "as"};
     for (size_t k = 0; k < sizeof stand_ins / sizeof *stand_ins; ++k)
         for (int b = -1; b < 2; ++b) {
@@ -571,7 +591,7 @@ static int named_file(const char *dep, const struct names *deps, const struct na
         if (gch && length + 4 >= sizeof name)
             continue;
         memcpy(name, at + 1, length);
-        memcpy(name + length, ".gch", gch ? 5 : 1);
+        memcpy(name + length, gch ? ".gch" : "", gch ? 5 : 1);
         const struct names *where[] = {beside, folders};
         for (int w = 0; w < 2 && !found; ++w)
             for (size_t g = 0; g < where[w]->count && !found; ++g) {
@@ -674,6 +694,10 @@ enum cache_verdict cache_judge(char *const *args, const char *depfile, const str
             const char *from = strstr(dep, "/include/");
             for (name = from ? from + 9 : dep + 1; !seen && name; name = strchr(name, '/')) {
                 name += name[0] == '/';
+                // No #include name climbs out of its folder: this one would
+                // find the same file by another path.
+                if (starts_with(name, "../") || starts_with(name, "./"))
+                    continue;
                 seen = shadowed(dep, name, &beside, beside.count, &deps, &looked);
                 if (!seen)
                     seen = shadowed(dep, name, &folders, folders.count, &deps, &looked);

@@ -15,7 +15,8 @@ int cache_fits(int argc, char **argv, const char *source);
 // ccache's compiler check for the driver `driver` of the kit `kit`: a
 // "string:" naming every part the compile runs by device, inode, size,
 // modification and change time, and the absence of the parts that could
-// stand in for them in the kit's -B folder. NULL when a part is missing.
+// stand in for them in the kit's -B folder, the delay loop plugin and the
+// headers the kit's specs force on every source. NULL when a part is missing.
 const char *cache_compiler_check(const char *kit, const char *driver);
 
 enum cache_verdict {

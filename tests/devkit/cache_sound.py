@@ -127,6 +127,15 @@ def link(path, target):
     return apply
 
 
+def twin(*args):
+    """A copy of the project as it is now, compiled in its own folder with the
+    same cache: a second checkout of a game, or a build of a copy, asks ccache
+    for the entries the first one left."""
+    def copy(project):
+        shutil.copytree(project, project / "twin", symlinks=True, ignore=shutil.ignore_patterns("twin"))
+    return [copy, compile(*args, where="twin")]
+
+
 def tick(project):
     time.sleep(1.1)  # the clock the object carries moves on
 
@@ -211,10 +220,12 @@ CASES = [
       compile(*FLAGS, "game.c")], "same"),
     ("-fsave-optimization-record", BASE,
      [compile(*FLAGS, "-Iinc", "-fsave-optimization-record", "game.c")] * 2 +
-     [remove("game.opt-record.json.gz"), compile(*FLAGS, "-Iinc", "-fsave-optimization-record", "game.c")], "same"),
+     [remove("game.c.opt-record.json.gz")] + twin(*FLAGS, "-Iinc", "-fsave-optimization-record", "game.c") +
+     [compile(*FLAGS, "-Iinc", "-fsave-optimization-record", "game.c")], "same"),
     ("-fdump-tree-original", BASE,
      [compile(*FLAGS, "-Iinc", "-fdump-tree-original", "game.c")] * 2 +
-     [remove("game.c.005t.original"), compile(*FLAGS, "-Iinc", "-fdump-tree-original", "game.c")], "same"),
+     [remove("game.c.005t.original")] + twin(*FLAGS, "-Iinc", "-fdump-tree-original", "game.c") +
+     [compile(*FLAGS, "-Iinc", "-fdump-tree-original", "game.c")], "same"),
     ("--save-temps", BASE,
      [compile(*FLAGS, "-Iinc", "--save-temps", "game.c")] * 2 +
      [remove("game.i", "game.s"), compile(*FLAGS, "-Iinc", "--save-temps", "game.c")], "same"),
@@ -235,6 +246,13 @@ CASES = [
 ]
 
 
+def compiled(name, said):
+    """A case whose compiles fail without the cache shows nothing."""
+    failed = [message for status, message in said if status != 0]
+    if failed:
+        raise AssertionError(f"{name}: the fixture does not compile without the cache: {failed[0]}")
+
+
 def run_case(name, files, steps, check):
     folder = name.replace(" ", "-").replace("/", "-")
     cached, plain = Run(folder, files, True), Run(folder, files, False)
@@ -249,6 +267,7 @@ def run_case(name, files, steps, check):
         return
     said = cached.steps(steps)
     wanted_said = plain.steps(steps)
+    compiled(name, wanted_said)
     if [status for status, _ in said] != [status for status, _ in wanted_said]:
         raise AssertionError(f"{name}: statuses {said} against {wanted_said} without the cache")
     # A precompiled header holds where it was made: not compared.
@@ -286,7 +305,8 @@ def test_compiler_parts_that_change():
     files = {**BASE, "game.c": EXTRA.replace("BONUS + EXTRA", "BONUS + EXTRA_SPECS"),
              "inc/level.h": "#define BONUS 7\n#ifndef EXTRA\n#define EXTRA_SPECS 0\n#else\n"
                             "#define EXTRA_SPECS EXTRA\n#endif\n"}
-    steps = [no_specs] + [compile(*FLAGS, "-Iinc", "game.c")] * 2 + [add_specs, compile(*FLAGS, "-Iinc", "game.c")]
+    steps = [no_specs] + [compile(*FLAGS, "-Iinc", "game.c")] * 2 + [add_specs] + twin(*FLAGS, "-Iinc", "game.c") + \
+            [compile(*FLAGS, "-Iinc", "game.c")]
     failed += compare("specs appearing in the kit's -B folder", files, steps, kit)
     specs.unlink(missing_ok=True)
 
@@ -304,7 +324,7 @@ def test_compiler_parts_that_change():
         return apply
     files = {**BASE, "game.c": EXTRA}
     steps = [compiler_says(1)] + [compile(*FLAGS, "-Iinc", "game.c")] * 2 + \
-            [compiler_says(2), compile(*FLAGS, "-Iinc", "game.c")]
+            [compiler_says(2)] + twin(*FLAGS, "-Iinc", "game.c") + [compile(*FLAGS, "-Iinc", "game.c")]
     failed += compare("the compiler replaced with the same size and time", files, steps, kit)
 
     # gcc runs lib/as, found through -B, before Debian's.
@@ -322,8 +342,28 @@ def test_compiler_parts_that_change():
                                  f"os.execv({real_as!r}, [{real_as!r}, '--defsym', 'extra={extra}'] + sys.argv[1:])\n",
                       0o755)
         return apply
-    steps = [as_says(None)] + [compile(*FLAGS, "-Iinc", "game.c")] * 2 + [as_says(1), compile(*FLAGS, "-Iinc", "game.c")]
+    steps = [as_says(None)] + [compile(*FLAGS, "-Iinc", "game.c")] * 2 + [as_says(1)] + \
+            twin(*FLAGS, "-Iinc", "game.c") + [compile(*FLAGS, "-Iinc", "game.c")]
     failed += compare("an as put in the kit's -B folder", BASE, steps, kit)
+
+    # ccache keys -fplugin= by its path alone: a plugin that no longer loads
+    # must fail the compile, not be answered for.
+    kit, toolchain, tools = kit_copy("parts-plugin")
+    plugin = kit / "lib" / "keeploops.so"
+    if plugin.exists():
+        good = plugin.read_bytes()
+
+        def plugin_of(data):
+            def apply(project):
+                plugin.unlink()
+                write(plugin, data)
+            return apply
+        broken = plugin_of(b"not a plugin any more")
+        steps = [plugin_of(good)] + [compile(*FLAGS, "-Iinc", "game.c")] * 2 + [broken] + twin(*FLAGS, "-Iinc", "game.c") + \
+                [compile(*FLAGS, "-Iinc", "game.c")]
+        failed += compare("the delay loop plugin replaced", BASE, steps, kit, failing=True)
+    else:
+        print("skip the delay loop plugin replaced: the kit has no plugin")
     if failed:
         raise AssertionError("\n  " + "\n  ".join(failed))
 
@@ -364,22 +404,30 @@ def test_files_changed_while_the_compiler_runs():
     kit = racing_kit("race-link", "os.unlink('inc/level.h'); os.symlink('../real/eight.h', 'inc/level.h')")
     steps = [change("inc/.keep", ""), link("inc/level.h", "../real/seven.h"),
              aged("real/seven.h", "real/eight.h", "inc/level.h", "inc")] + \
-            [compile(*FLAGS, "-Iinc", "game.c")] * 2 + [arm] + [compile(*FLAGS, "-Iinc", "game.c")] * 2
+            [compile(*FLAGS, "-Iinc", "game.c")] * 2 + [arm, compile(*FLAGS, "-Iinc", "game.c")] + \
+            twin(*FLAGS, "-Iinc", "game.c") + [compile(*FLAGS, "-Iinc", "game.c")]
     failed += compare("a header link retargeted while the compiler runs", files, steps, kit)
 
     files = {"game.c": GAME, "inc/level.h": "#define BONUS 7\n", "new/level.h": "#define BONUS 8\n"}
     kit = racing_kit("race-folder", "os.rename('inc', 'old'); os.rename('new', 'inc')")
     steps = [aged("inc/level.h", "new/level.h", "inc", "new")] + [compile(*FLAGS, "-Iinc", "game.c")] * 2 + \
-            [arm] + [compile(*FLAGS, "-Iinc", "game.c")] * 2
+            [arm, compile(*FLAGS, "-Iinc", "game.c")] + twin(*FLAGS, "-Iinc", "game.c") + \
+            [compile(*FLAGS, "-Iinc", "game.c")]
     failed += compare("an include folder swapped while the compiler runs", files, steps, kit)
     if failed:
         raise AssertionError("\n  " + "\n  ".join(failed))
 
 
-def compare(name, files, steps, kit):
+def compare(name, files, steps, kit, failing=False):
     folder = name.replace(" ", "-").replace("'", "")
     cached, plain = Run(folder, files, True, kit), Run(folder, files, False, kit)
     said, wanted_said = cached.steps(steps), plain.steps(steps)
+    if failing:  # the last compiles fail without the cache, the first do not
+        compiled(name, wanted_said[:1])
+        if wanted_said[-1][0] == 0:
+            return [f"{name}: the fixture's change does not fail the compile"]
+    else:
+        compiled(name, wanted_said)
     if said != wanted_said:
         return [f"{name}: {said} against {wanted_said} without the cache"]
     if snapshot(cached.project) != snapshot(plain.project):
