@@ -1,43 +1,33 @@
-"""A fixture toolchain and project folders for running the built programs.
-
-Every program runs from an argument list (never through a shell), in its own
-session (no controlling terminal unless a test gives it one), with core
-dumps off, and with a time limit so that a hang fails the test instead of
-stalling it.
-"""
+"""The reliability suite's projects and checks, over the shared harness
+(tests/harness): what a run may change in a project folder, the images the
+fixture tools make of its projects, the interpreter stand-in."""
 import fnmatch
 import hashlib
 import os
-import resource
-import shutil
 import stat
 import subprocess
-import tempfile
+import sys
 import unittest
 
-BIN = os.environ.get("VORNAKIT_BIN", "")
-FIXTURE = os.environ.get("RELIABILITY_FIXTURE", "")
-INTERPRET = os.environ.get("RELIABILITY_INTERPRET", "")
-TIMEOUT = 60
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
 
-ARCHIVE = "vornakit"
-MULTISOURCE = "vornakit-multisource"
-MULTISOURCES = ["main.c", "l1.c", "backgrounds.c", "music.c", "rotostuff.c", "sounds.c", "allobjs.c"]
+import vornakit_harness as vh  # noqa: E402
+from vornakit_harness import (ARCHIVE, MULTISOURCE, MULTISOURCES, TIMEOUT, parse_log,  # noqa: E402,F401
+                              quiet_child, read, write)
+
+BIN = os.environ.get("VORNAKIT_BIN", "")
+FIXTURE = vh.FIXTURE
+INTERPRET = os.environ.get("RELIABILITY_INTERPRET", "")
 
 # What the pipelines may make or delete in a project folder; everything else
 # must come out of a run byte for byte as it went in.
 PIPELINE_PATTERNS = ["*.gba", "*.o", "*.elf", "*.sav", "tvqgba.gbfs"]
-FINAL_PROMPT = b"Press any key to continue . . . "
+FINAL_PROMPT = vh.PROMPT.encode()
 ROMSIZE = 4096
 
 
 def program(name):
     return os.path.join(BIN, name)
-
-
-def quiet_child():
-    """Runs in the child before exec: no core files from a crash."""
-    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
 
 def pipeline_owned(relpath):
@@ -67,52 +57,21 @@ def snapshot(root):
 
 
 def make_tool(path):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    shutil.copyfile(FIXTURE, path)
-    os.chmod(path, 0o755)
+    vh.install_tool(FIXTURE, path)
 
 
-def write(path, data):
-    os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(data if isinstance(data, bytes) else data.encode())
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def parse_log(path):
-    if not os.path.exists(path):
-        return []
-    with open(path, "rb") as f:
-        return [line.decode("utf-8", "surrogateescape").split("\x1f")
-                for line in f.read().splitlines()]
-
-
-class Workspace:
+class Workspace(vh.Workspace):
     """A temporary folder with drive C (the fixture toolchain) and projects."""
 
     def __init__(self, name="vk rel"):
-        self.root = tempfile.mkdtemp(prefix="vornakit-reliability-")
-        self.drive = os.path.join(self.root, "drive c")
-        self.log = os.path.join(self.root, "calls.log")
-        for tool in ("devkitadv/bin/gcc", "devkitadv/bin/objcopy", "devkitadv/tools/gbafix"):
-            make_tool(os.path.join(self.drive, tool))
-        self.project = os.path.join(self.root, name)
+        super().__init__(FIXTURE, prefix="vornakit-reliability-", drive="drive c", project=name)
 
-    def close(self):
-        # Tests make folders read-only; give them back before removing.
-        if not os.path.isdir(self.root):
-            return
-        for folder, dirs, _ in os.walk(self.root):
-            for d in dirs:
-                path = os.path.join(folder, d)
-                if not os.path.islink(path):
-                    os.chmod(path, 0o755)
-        os.chmod(self.root, 0o755)
-        shutil.rmtree(self.root, ignore_errors=True)
+    def env(self, **extra):
+        # Images of a few blocks, unless a case asks for another size; tools
+        # silent on success, as the real ones are.
+        extra.setdefault("FIXTURE_ROMSIZE", str(ROMSIZE))
+        extra.setdefault("FIXTURE_QUIET", "1")
+        return super().env(**extra)
 
     def archive_project(self, folder=None):
         folder = folder or self.project
@@ -131,75 +90,46 @@ class Workspace:
         write(os.path.join(folder, "ee.dat"), b"EEPROM_V124\0" + bytes(range(20)))
         return folder
 
-    def env(self, **extra):
-        env = {k: v for k, v in os.environ.items()
-               if not k.startswith(("FIXTURE_", "VORNAKIT_DRIVE_", "NO_COLOR"))}
-        env["VORNAKIT_DRIVE_C"] = self.drive
-        env["FIXTURE_LOG"] = self.log
-        # The pseudo-terminal cases need colours: a CI's TERM=dumb would hide them.
-        if env.get("TERM", "dumb") == "dumb":
-            env["TERM"] = "xterm"
-        for key, value in extra.items():
-            if value is None:
-                env.pop(key, None)
-            else:
-                env[key] = value
-        return env
-
     def run(self, name, cwd=None, stdin=subprocess.DEVNULL, env=None, preexec=None, **kw):
         """Runs a program to its end; stdout and stderr captured unless given."""
-        def child():
-            quiet_child()
-            if preexec:
-                preexec()
-        kw.setdefault("stdout", subprocess.PIPE)
-        kw.setdefault("stderr", subprocess.PIPE)
-        return subprocess.run([program(name)], cwd=cwd or self.project, stdin=stdin,
-                              env=env or self.env(), preexec_fn=child,
-                              start_new_session=True, timeout=TIMEOUT, **kw)
+        return vh.run([program(name)], cwd or self.project, env or self.env(), stdin=stdin,
+                      preexec=preexec, **kw)
 
     def interpret(self, *lines, cwd=None, env=None, preexec=None, stdin_fd=None, timeout=TIMEOUT):
         """Runs command lines through the interpreter stand-in alone."""
-        def child():
-            quiet_child()
-            if preexec:
-                preexec()
-        return subprocess.run([INTERPRET, *lines], cwd=cwd or self.project,
-                              stdin=subprocess.DEVNULL if stdin_fd is None else stdin_fd,
-                              capture_output=True,
-                              env=env or self.env(), preexec_fn=child,
-                              start_new_session=True, timeout=timeout)
+        return vh.run([INTERPRET, *lines], cwd or self.project, env or self.env(),
+                      stdin=subprocess.DEVNULL if stdin_fd is None else stdin_fd,
+                      timeout=timeout, preexec=preexec)
 
-    def calls(self):
-        return parse_log(self.log)
 
-    def called(self, tool):
-        return [c for c in self.calls() if c[0] == tool]
+def filled_rom(project, romsize):
+    """objcopy's image of main.c, filled out to romsize as FIXTURE_ROMSIZE asks."""
+    return vh.rom(vh.elf([vh.obj("main.c", read(os.path.join(project, "main.c")))]), romsize)
 
 
 def expected_archive_image(project, romsize=ROMSIZE):
     """What the fixture tools and copy /b make of an archive project."""
-    rom = bytes((i * 7 + 1) & 0xFF for i in range(4096)) * (romsize // 4096 + 1)
-    rom = rom[:romsize]
-    rom += bytes(-len(rom) % 256)
+    rom = vh.padded(filled_rom(project, romsize))
     lz = os.path.join(project, "lz")
     # ASCII names only: the order of other bytes is the interpreter's business.
     names = sorted((n for n in os.listdir(lz) if n.lower().endswith(".lz")),
                    key=lambda n: (n.lower(), n))
-    gbfs = b"GBFS" + b"".join(read(os.path.join(lz, n)) for n in names)
-    return rom + gbfs + read(os.path.join(project, "ee.dat"))
+    gbfs = vh.gbfs([("lz/" + n, read(os.path.join(lz, n))) for n in names])
+    return vh.stamped(rom + gbfs + read(os.path.join(project, "ee.dat")))
 
 
 def expected_multisource_image(project, romsize=ROMSIZE):
-    rom = (bytes((i * 7 + 1) & 0xFF for i in range(4096)) * (romsize // 4096 + 1))[:romsize]
-    return rom + read(os.path.join(project, "ee.dat"))
+    # *.o in name order, as the interpreter expands it.
+    objects = sorted(MULTISOURCES, key=lambda s: (s[:-2] + ".o").lower())
+    elf = vh.elf([vh.obj(s, read(os.path.join(project, s))) for s in objects])
+    return vh.stamped(vh.rom(elf, romsize) + read(os.path.join(project, "ee.dat")))
 
 
 class TestCase(unittest.TestCase):
     """Gives each test a fresh workspace and the checks every case shares."""
 
     def setUp(self):
-        for what, path in (("VORNAKIT_BIN", program(ARCHIVE)), ("RELIABILITY_FIXTURE", FIXTURE)):
+        for what, path in (("VORNAKIT_BIN", program(ARCHIVE)), ("VORNAKIT_FIXTURE", FIXTURE)):
             if not path or not os.path.exists(path):
                 self.fail("%s does not lead to a built program (%r)" % (what, path))
         self.fresh()

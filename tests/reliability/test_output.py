@@ -132,7 +132,7 @@ class OutputTest(harness.TestCase):
                 self.assertEqual(result.returncode, 1, result.stderr)
                 source = harness.read(os.path.join(self.ws.project, "main.c"))
                 obj = harness.read(os.path.join(self.ws.project, "main.o"))
-                self.assertEqual(obj, b"OBJ " + source)
+                self.assertEqual(obj, harness.vh.obj("main.c", source))
                 if 2 not in fds:
                     self.assertIn(b"warning: fixture warning", result.stderr)
 

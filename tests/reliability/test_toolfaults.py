@@ -54,33 +54,34 @@ class ToolFaultTest(harness.TestCase):
         return result
 
     def test_compiler_faults_end_in_the_compile_report(self):
-        # (case, change to drive C, fixture faults, words on stderr)
+        # (case, change to drive C, fixture faults, words on stderr or, the
+        # fixture's own, on stdout)
         cases = [
             ("killed by SIGSEGV", None, {"FIXTURE_SIGNAL": "gcc:%d" % signal.SIGSEGV},
-             b"was ended by signal %d" % signal.SIGSEGV),
+             ("stderr", b"was ended by signal %d" % signal.SIGSEGV)),
             ("killed by SIGKILL", None, {"FIXTURE_SIGNAL": "gcc:%d" % signal.SIGKILL},
-             b"was ended by signal %d" % signal.SIGKILL),
+             ("stderr", b"was ended by signal %d" % signal.SIGKILL)),
             ("aborted", None, {"FIXTURE_SIGNAL": "gcc:%d" % signal.SIGABRT},
-             b"was ended by signal %d" % signal.SIGABRT),
+             ("stderr", b"was ended by signal %d" % signal.SIGABRT)),
             ("pipe signal", None, {"FIXTURE_SIGNAL": "gcc:%d" % signal.SIGPIPE},
-             b"was ended by signal %d" % signal.SIGPIPE),
-            ("fails", None, {"FIXTURE_FAIL": "gcc"}, b"gcc: failing on demand"),
-            ("missing", remove(GCC), {}, b"is not recognized"),
-            ("not executable", not_executable(GCC), {}, b"Access is denied"),
-            ("a folder", folder_instead(GCC), {}, b"Access is denied"),
-            ("shell text without #!", contents(GCC, b"touch '%s'\n"), {}, b"cannot run"),
+             ("stderr", b"was ended by signal %d" % signal.SIGPIPE)),
+            ("fails", None, {"FIXTURE_FAIL": "gcc"}, ("stdout", b"gcc: failing as asked")),
+            ("missing", remove(GCC), {}, ("stderr", b"is not recognized")),
+            ("not executable", not_executable(GCC), {}, ("stderr", b"Access is denied")),
+            ("a folder", folder_instead(GCC), {}, ("stderr", b"Access is denied")),
+            ("shell text without #!", contents(GCC, b"touch '%s'\n"), {}, ("stderr", b"cannot run")),
             ("#! to a missing interpreter", contents(GCC, b"#!/nonexistent/sh\ntouch '%s'\n"), {},
-             b"cannot run"),
+             ("stderr", b"cannot run")),
             ("drive C leads nowhere", None, {"VORNAKIT_DRIVE_C": "/nonexistent/drive c"},
-             b"is not recognized"),
+             ("stderr", b"is not recognized")),
         ]
-        for what, change, env, message in cases:
+        for what, change, env, (stream, message) in cases:
             with self.subTest(gcc=what):
                 self.fresh()
                 result = self.run_archive(change, **env)
                 self.assertEqual(result.returncode, 1)
                 self.assertIn(b"Compilation failed.", result.stdout)
-                self.assertIn(message, result.stderr)
+                self.assertIn(message, getattr(result, stream))
                 self.assertNotIn(b"Making an .elf", result.stdout)
                 self.assertFalse(os.path.exists(os.path.join(self.ws.project, "tvq.gba")))
 
