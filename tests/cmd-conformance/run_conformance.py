@@ -257,10 +257,15 @@ def run(section, interpreter, seconds, keep=None):
             # Wine's cmd as the reference, a black box: the batch by its Z: path.
             start, script = [interpreter, "cmd"], ["/c", "Z:" + batch.replace("/", "\\")]
             env["WINEDEBUG"] = "-all"
-        shown = subprocess.run(start + ["/c", "cd"], cwd=folder, env=env,
-                               stdin=subprocess.DEVNULL, capture_output=True,
-                               timeout=seconds, start_new_session=True)
-        pwd = shown.stdout.decode("latin-1").strip("\r\n").split("\n")[0].rstrip("\r")
+        try:
+            shown = subprocess.run(start + ["/c", "cd"], cwd=folder, env=env,
+                                   stdin=subprocess.DEVNULL, capture_output=True,
+                                   timeout=seconds, start_new_session=True).stdout
+        except subprocess.TimeoutExpired as hung:
+            # The section's own run then shows the hang; its lines with the
+            # folder in them just do not match.
+            shown = hung.stdout or b""
+        pwd = shown.decode("latin-1").strip("\r\n").split("\n")[0].rstrip("\r")
         where = places(pwd)
         # The batch file is given as the path vornakit-cmd reads; it runs in
         # the scratch folder, which stays empty but for what the section makes.
