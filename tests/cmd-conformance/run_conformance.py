@@ -8,6 +8,7 @@ Usage:
   run_conformance.py --cmd ... --only NAME [--only NAME]     run only these sections (scores, no verdict)
   run_conformance.py --cmd ... --keep DIR --diff NAME        leave the section's batch file and folder in DIR
   run_conformance.py --cmd /usr/bin/wine                     the same with Wine's cmd, for comparison
+  ctest --test-dir build -R '^cmd\.conformance$' --output-on-failure      as the test suite runs it
 
 NAME is a section's number (from --list) or a part of its title, any case
 ("for", "'set'", "if/else", 23). In --diff, "  " is a matched line, "- " an
