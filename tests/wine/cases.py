@@ -2,38 +2,27 @@
 the run must leave behind - the tools' command lines in order, the files,
 the bytes of tvq.gba, the transcript on standard output, the exit status.
 
-The expected image is built the way fixture_tool.cpp builds its outputs, so
+The expected image is built the way the fixture tool (tests/fixture) builds its outputs, so
 a wrong order of assembly (padding after the archive, ee.dat before it, the
 header stamped before the copy) shows as different bytes.
 """
 
+import os
+import sys
 from dataclasses import dataclass
 
-ARCHIVE = "vornakit"
-MULTISOURCE = "vornakit-multisource"
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
 
-BANNER = [
-    "Vornakit, the Game Boy Advance build helper, by the Vornakit developers",
-    "For this tool to work properly, your GBA Projects must all be organized in folders.",
-    "The source file MUST be named 'main.c.'",
-    "", "", "", "",
-]
+import vornakit_harness as vh  # noqa: E402
+from vornakit_harness import (ARCHIVE, BANNER, COMPILE_FAILED, COMPILED, COMPILING,  # noqa: E402
+                              CONVERTED, CONVERTING, LINKED, LINKING, MULTISOURCE)
+from vornakit_harness import BAD_ELF as BAD_MAIN_ELF, BAD_OBJECT as BAD_MAIN_O  # noqa: E402
+from vornakit_harness import NO_ELF as NO_MAIN_ELF, NO_OBJECT as NO_MAIN_O  # noqa: E402
+from vornakit_harness import MULTISOURCES as SOURCES, obj, padded, rom, stamped  # noqa: E402,F401
+
 # Wine's cmd prompt. Standard input is at its end, so no key and no line end
 # follow it: the prompt is the last thing on standard output.
 PAUSE = "Press any key to continue... "
-
-COMPILING = "Compiling source and data..."
-COMPILED = "No errors were found. In the process, object files were created."
-LINKING = "Making an .elf file from the .o file..."
-LINKED = "ELF Built! \x02"
-CONVERTING = "Making GBA ROM file from the .elf file..."
-CONVERTED = "ROM Built! \x02"
-COMPILE_FAILED = ("Compilation failed. Either there is an error in the coding of one of the stuff,"
-                  " or a file doesn't exist.")
-NO_MAIN_O = "The main.o file doesn't exist. Failed to make the main.elf file."
-BAD_MAIN_O = "There are problems with main.o. Please fix your source code."
-NO_MAIN_ELF = "The main.elf file doesn't exist. Failed to make the main.elf file."
-BAD_MAIN_ELF = "There are problems with main.elf. Please fix your source code."
 
 GBFS = r"lz\tools\gbfs tvqgba.gbfs lz\*.lz"
 ARCHIVE_CC = r"C:\devkitadv\bin\gcc  -c -O3 -ffast-math -mthumb -mthumb-interwork main.c"
@@ -42,8 +31,6 @@ MULTI_LD = r"C:\devkitadv\bin\gcc -marm -mthumb-interwork -o main.elf *.o"
 OBJCOPY = r"C:\devkitadv\bin\objcopy -O binary main.elf main.gba"
 PADBIN = r"lz\tools\padbin 256 main.gba"
 GBAFIX = r"C:\devkitadv\tools\gbafix tvq.gba -tTVQ_Advance -cTVQA -v1"
-
-SOURCES = ["main.c", "l1.c", "backgrounds.c", "music.c", "rotostuff.c", "sounds.c", "allobjs.c"]
 
 
 def multi_compile_line(source):
@@ -67,39 +54,16 @@ LZ = {"lz/title.lz": b"\x10\x20\x00\x00title", "lz/Music.lz": b"\x10\x08\x00\x00
 OK_SOURCE = b"int main(void) { return 0; }\n"
 
 
-# -- The fixture tools' outputs, as fixture_tool.cpp makes them -----------
-
-def obj(source, text):
-    return b"OBJ " + source.encode() + b"\n" + text
-
+# -- The fixture tools' outputs; under Windows they take inputs in name order
 
 def elf(objects):
     """objects: {object name: bytes}, linked in name order."""
-    return b"ELF\n" + b"".join(objects[name] for name in sorted(objects, key=str.lower))
-
-
-def rom(elf_bytes):
-    return bytes(0xC0) + elf_bytes
-
-
-def padded(image, unit=256):
-    return image + b"\xff" * (-len(image) % unit)
+    return vh.elf([objects[name] for name in sorted(objects, key=str.lower)])
 
 
 def gbfs(files):
     """files: {windows name: bytes}, packed in name order."""
-    out = b"GBFS\n"
-    for name in sorted(files, key=str.lower):
-        out += name.encode() + b"\n" + files[name]
-    return out
-
-
-def stamped(image):
-    image = bytearray(image)
-    image[0xA0:0xAC] = b"TVQ_Advance\x00"
-    image[0xAC:0xB0] = b"TVQA"
-    image[0xBC] = 1
-    return bytes(image)
+    return vh.gbfs([(name, files[name]) for name in sorted(files, key=str.lower)])
 
 
 # -- Cases ---------------------------------------------------------------

@@ -20,22 +20,20 @@ import sys
 import tempfile
 
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "harness"))
 
 import cases  # noqa: E402
 import cmd_facts  # noqa: E402
+import vornakit_harness as vh  # noqa: E402
 from winerun import Wine, windows_path  # noqa: E402
-
-# Where cmd.exe finds the old toolchain: C:\devkitadv\bin\gcc runs gcc.exe.
-DEVKIT = ["devkitadv/bin/gcc.exe", "devkitadv/bin/objcopy.exe", "devkitadv/tools/gbafix.exe"]
 
 
 def setup(wine, options):
     wine.create()
-    for name in DEVKIT:
-        target = os.path.join(wine.drive_c, name)
-        os.makedirs(os.path.dirname(target), exist_ok=True)
-        shutil.copyfile(options.fixture, target)
+    # Where cmd.exe finds the old toolchain: C:\devkitadv\bin\gcc runs gcc.exe.
+    vh.install_drive_c(options.fixture, wine.drive_c, ".exe")
     return 0
 
 
@@ -104,10 +102,8 @@ def check(case, made, project, calls_log, status, stdout, stderr, problems):
     if status != case.status:
         problems.append("exit status: expected %d, got %d" % (case.status, status))
 
-    calls = []
-    if os.path.exists(calls_log):
-        with open(calls_log, "rb") as f:
-            calls = f.read().decode("latin-1").split("\n")[:-1]
+    # Each call's record is the tool's name and its command line as cmd.exe gave it.
+    calls = [record[-1] for record in vh.parse_log(calls_log)]
     compare_lines("tool command lines", case.calls, calls, problems)
 
     compare_lines("stdout transcripts", case.stdout, transcript(stdout), problems)
@@ -142,7 +138,7 @@ def attempt(wine, options, case, exe):
     write_project(project, case.files, tool_for)
 
     status, stdout, stderr = wine.run(
-        [exe], project, {"VORNAKIT_FIXTURE_LOG": windows_path(wine, calls_log)})
+        [exe], project, {"FIXTURE_LOG": windows_path(wine, calls_log)})
     problems = []
     check(case, made, project, calls_log, status, stdout, stderr, problems)
     if problems:

@@ -11,7 +11,12 @@ Facts about Wine 8.0 (Debian, 64-bit only) that the suite lives with:
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
+
+import vornakit_harness as vh  # noqa: E402
 
 # Generous: a run takes a few seconds; only a hang (a pause that waits for
 # a key) should ever reach it.
@@ -32,7 +37,7 @@ class Wine:
         self.drive_c = os.path.join(self.prefix, "drive_c")
 
     def environment(self, extra=None):
-        env = dict(os.environ)
+        env = {k: v for k, v in os.environ.items() if not k.startswith("FIXTURE_")}
         for name in ("WAYLAND_DISPLAY", "WINEARCH", "WINESERVER"):
             env.pop(name, None)
         env.update({
@@ -52,9 +57,8 @@ class Wine:
         # Files, not pipes: a wineserver that a run starts inherits its
         # streams, and a pipe would then stay open until that server ends.
         with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-            done = subprocess.run(command, cwd=cwd, env=self.environment(extra_env),
-                                  stdin=subprocess.DEVNULL, stdout=out, stderr=err,
-                                  timeout=timeout + 30)
+            done = vh.run(command, cwd, self.environment(extra_env), stdout=out, stderr=err,
+                          timeout=timeout + 30)
             out.seek(0)
             err.seek(0)
             stdout, stderr = out.read(), err.read()
