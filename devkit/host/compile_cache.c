@@ -207,9 +207,10 @@ const char *cache_compiler_check(const char *kit, const char *driver)
     char below[2][2 * PATH_MAX + 2];
     snprintf(below[0], sizeof below[0], "%s/%s/", slash ? slash + 1 : "", target);
     snprintf(below[1], sizeof below[1], "%s/", slash ? slash + 1 : "");
-    // The delay loop plugin: ccache keys -fplugin= on its path alone.
+    // The delay loop and layout plugins: ccache keys -fplugin= on its path alone.
     static const char *const own[] = {"bin/gcc", "bin/as", "lib/libvornakit-names.so", "lib/gba.specs",
-                                      "lib/gba-own.specs", "lib/toolchain", "lib/keeploops.so"};
+                                      "lib/gba-own.specs", "lib/toolchain", "lib/keeploops.so",
+                                      "lib/oldabi.so"};
     for (size_t k = 0; k < sizeof own / sizeof *own; ++k) {
         snprintf(path, sizeof path, "%s/%s", kit, own[k]);
         at += (size_t)stamp(check + at, sizeof check - at, path);

@@ -4,6 +4,7 @@
 #define _GNU_SOURCE
 #include "options.h"
 
+#include "abi.h"
 #include "delays.h"
 
 #include <stdio.h>
@@ -147,6 +148,8 @@ int compiler_options(char **args, const char *kit, int argc, char **argv, int mu
         args[n++] = text_of("%s/lib/%s", kit, "gba-multiboot.o");
     // The old compiler kept empty delay loops.
     n += delay_options(args + n, kit, argc, argv);
+    // The old compiler rounded every struct to 4 bytes.
+    n += abi_options(args + n, kit, argc, argv);
     return n;
 }
 
