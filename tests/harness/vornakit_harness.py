@@ -8,10 +8,13 @@ off, and with a time limit, so that a hang fails the test instead of stalling
 it.
 """
 import os
+import pty
 import resource
+import select
 import shutil
 import subprocess
 import tempfile
+import termios
 
 TIMEOUT = 60
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -65,6 +68,44 @@ def run(args, cwd, env=None, stdin=subprocess.DEVNULL, timeout=TIMEOUT, preexec=
     kw.setdefault("stderr", subprocess.PIPE)
     return subprocess.run(list(args), cwd=cwd, stdin=stdin, env=env, preexec_fn=child,
                           start_new_session=True, timeout=timeout, **kw)
+
+
+def run_on_terminal(args, cwd, env, on_pause=None, quiet_for=60):
+    """Runs args on a new pseudo-terminal, answering each pause with one key
+    (on_pause first sees the output so far). Returns (status, output with CR
+    removed, the terminal's modes after the run); no output for quiet_for
+    seconds ends the program and fails."""
+    pid, master = pty.fork()
+    if pid == 0:
+        try:
+            os.chdir(cwd)
+            os.execve(args[0], list(args), env)
+        finally:
+            os._exit(127)
+    output, answered = b"", 0
+    while True:
+        ready, _, _ = select.select([master], [], [], quiet_for)
+        if not ready:
+            os.kill(pid, 9)
+            os.waitpid(pid, 0)
+            os.close(master)
+            raise AssertionError("no output for %d s: %s" % (quiet_for, output.decode(errors="replace")))
+        try:
+            chunk = os.read(master, 4096)
+        except OSError:  # the child closed the terminal
+            break
+        if not chunk:
+            break
+        output += chunk
+        if output.count(b"Press any key") > answered:
+            if on_pause:
+                on_pause(output)
+            os.write(master, b"k")  # one key, no Enter
+            answered += 1
+    modes = termios.tcgetattr(master)
+    os.close(master)
+    _, status = os.waitpid(pid, 0)
+    return os.waitstatus_to_exitcode(status), output.replace(b"\r", b""), modes
 
 
 def write(path, data):

@@ -1,12 +1,10 @@
 """Both programs in a terminal: colours around stages and reports, the pause."""
 import os
-import pty
 import re
-import select
 import termios
 import unittest
 
-from harness import BIN, ProgramTest
+from harness import BIN, ProgramTest, vh
 
 BANNER = b"\x1b[0;93;43m"        # bright yellow on dark yellow
 HEADING = b"\x1b[0;94;40m"       # bright blue on black
@@ -29,33 +27,7 @@ def run_in_terminal(workspace, program, fail=(), extra_env=None):
                FIXTURE_FAIL=",".join(fail), FIXTURE_NOOUTPUT="", TERM="xterm")
     env.pop("NO_COLOR", None)
     env.update(extra_env or {})
-    pid, master = pty.fork()
-    if pid == 0:
-        try:
-            os.chdir(workspace.project)
-            os.execve(os.path.join(BIN, program), [program], env)
-        finally:
-            os._exit(127)
-    output, answered = b"", 0
-    while True:
-        ready, _, _ = select.select([master], [], [], 60)
-        if not ready:
-            os.kill(pid, 9)
-            raise AssertionError("no output for 60 s: " + output.decode(errors="replace"))
-        try:
-            chunk = os.read(master, 4096)
-        except OSError:  # the child closed the terminal
-            break
-        if not chunk:
-            break
-        output += chunk
-        if output.count(b"Press any key") > answered:
-            os.write(master, b"k")
-            answered += 1
-    modes = termios.tcgetattr(master)
-    os.close(master)
-    _, status = os.waitpid(pid, 0)
-    return os.waitstatus_to_exitcode(status), output.replace(b"\r", b""), modes
+    return vh.run_on_terminal([os.path.join(BIN, program)], workspace.project, env)
 
 
 def coloured(output):
