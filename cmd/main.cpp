@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "batch.h"
+#include "status.h"
 
 namespace {
 
 int usage(std::FILE* out, int status)
 {
     std::fputs("usage: vornakit-cmd FILE.bat [ARGUMENTS...]\n"
-               "       vornakit-cmd /c LINE\n"
+               "       vornakit-cmd [/q] [/s] [/v:on] /c LINE\n"
                "Runs a batch file (or one line) as cmd.exe would: see vornakit-cmd(1).\n",
                out);
     return status;
@@ -36,15 +37,6 @@ void openclosedstandardfds()
         }
 }
 
-// errorlevel is an int; an exit status is a byte. cmd's 9009 for a command
-// not found is a POSIX shell's 127; anything else out of range is 255.
-int exitstatus(int errorlevel)
-{
-    if (errorlevel == 9009)
-        return 127;
-    return errorlevel >= 0 && errorlevel <= 255 ? errorlevel : 255;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -55,20 +47,28 @@ int main(int argc, char** argv)
     std::string first = argv[1];
     if (first == "-h" || first == "--help" || first == "/?")
         return usage(stdout, 0);
+    std::vector<std::string> words(argv + 1, argv + argc);
+    std::size_t used = 0;
+    posix::cmdoptions options = posix::readcmdoptions(words, used);
     int status;
-    if (first == "/c" || first == "/C") {
-        if (argc < 3)
+    if (options.line) {
+        if (!options.glued.empty())
+            words.insert(words.begin() + static_cast<std::ptrdiff_t>(used), options.glued);
+        if (used >= words.size())
             return usage(stderr, 2);
         // Several words are one line again; a word with a blank was quoted.
-        std::string line = argc == 3 ? argv[2] : "";
-        for (int i = 2; argc > 3 && i < argc; ++i) {
-            std::string word = argv[i];
-            line += (i > 2 ? " " : "") + (word.find(' ') != std::string::npos ? "\"" + word + "\"" : word);
+        std::string line = used + 1 == words.size() ? words[used] : "";
+        for (std::size_t i = used; used + 1 < words.size() && i < words.size(); ++i) {
+            const std::string& word = words[i];
+            line += (i > used ? " " : "") + (word.find(' ') != std::string::npos ? "\"" + word + "\"" : word);
         }
-        status = posix::runbatchline(line);
+        status = posix::runbatchline(line, options);
+    } else if (used > 0 && used >= words.size()) {
+        // cmd /q alone would be an interactive prompt.
+        return usage(stderr, 2);
     } else {
-        status = posix::runbatchfile(first, std::vector<std::string>(argv + 2, argv + argc));
+        status = posix::runbatchfile(words[used], std::vector<std::string>(words.begin() + static_cast<std::ptrdiff_t>(used) + 1, words.end()));
     }
     std::fflush(stdout);
-    return exitstatus(status);
+    return posix::exitstatusof(status);
 }

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "builtin_table.h"
@@ -387,24 +388,46 @@ int shell::runcommand(const node& n)
 
 int shell::runpipe(const node& n)
 {
-    std::FILE* between = std::tmpfile();
-    if (!between) {
-        std::fprintf(stderr, "%s: a pipe needs a temporary file: %s\n", program, std::strerror(errno));
+    // Each side runs as cmd runs it: in an interpreter of its own (a copy of
+    // this one), both at once, so a set on either side stays there.
+    int ends[2];
+    if (pipe(ends) != 0) {
+        std::fprintf(stderr, "%s: cannot make a pipe: %s\n", program, std::strerror(errno));
         return errorlevel = 1;
     }
-    {
-        redirection left;
-        if (left.tofd(1, fileno(between)))
-            run(n.children[0]);
+    std::fflush(nullptr);
+    pid_t sides[2];
+    for (int k = 0; k < 2; ++k) {
+        sides[k] = fork();
+        if (sides[k] < 0) {
+            std::fprintf(stderr, "%s: cannot start a side of a pipe: %s\n", program, std::strerror(errno));
+            break;
+        }
+        if (sides[k] == 0) {
+            dup2(ends[k == 0 ? 1 : 0], k == 0 ? 1 : 0);
+            close(ends[0]);
+            close(ends[1]);
+            // As under cmd /c: no batch file around it (call :label fails).
+            current = nullptr;
+            // A side's status is its command's, as && and || read it.
+            int status = run(n.children[static_cast<std::size_t>(k)]);
+            std::fflush(nullptr);
+            _exit(exitstatusof(status));
+        }
     }
-    std::rewind(between);
-    int status;
-    {
-        redirection right;
-        status = right.tofd(0, fileno(between)) ? run(n.children[1]) : 1;
+    close(ends[0]);
+    close(ends[1]);
+    int result = 1;
+    for (int k = 0; k < 2; ++k) {
+        if (sides[k] <= 0)
+            continue;
+        int status = 0;
+        while (waitpid(sides[k], &status, 0) < 0 && errno == EINTR) {
+        }
+        if (k == 1)
+            result = WIFEXITED(status) ? errorlevelof(WEXITSTATUS(status)) : 128 + WTERMSIG(status);
     }
-    std::fclose(between);
-    return status;
+    return errorlevel = result;
 }
 
 bool shell::jump(frame& f)
@@ -626,6 +649,7 @@ int shell::runfile(const std::string& name, const std::vector<std::string>& args
         std::fprintf(stderr, "%s: %s: %s\n", program, error.c_str(), name.c_str());
         return 1;
     }
+    inherit();
     std::string chosen = findbatchfile(path);
     if (chosen.empty())
         chosen = tools::existingspelling(path);
@@ -637,10 +661,14 @@ int shell::runfile(const std::string& name, const std::vector<std::string>& args
     return state == flow::exitall ? exitcode : errorlevel;
 }
 
-int shell::runline(const std::string& line)
+int shell::runline(const std::string& line, const cmdoptions& options)
 {
-    echoing = false;
-    runtext(expandread(line), true);
+    inherit();
+    // A batch file the line runs shows its commands unless /q; the line
+    // itself is never shown.
+    echoing = !options.quiet;
+    delayed = options.delayed;
+    runtext(expandread(cmdline(line, options.stripquotes)), true);
     return state == flow::exitall ? exitcode : errorlevel;
 }
 
@@ -650,10 +678,10 @@ int runbatchfile(const std::string& file, const std::vector<std::string>& args)
     return batch.runfile(file, args);
 }
 
-int runbatchline(const std::string& line)
+int runbatchline(const std::string& line, const cmdoptions& options)
 {
     shell batch;
-    return batch.runline(line);
+    return batch.runline(line, options);
 }
 
 }  // namespace posix

@@ -33,6 +33,7 @@ const builtin table[] = {
     {"cd", true, level::always, words<cd>},
     {"chdir", true, level::always, words<cd>},
     {"cls", false, level::never, clscommand},
+    {"cmd", true, level::always, member<&shell::cmd>},
     {"copy", false, level::always, words<copy>},
     {"del", false, level::onfailure, words<del>},
     {"dir", true, level::always, words<dir>},

@@ -16,6 +16,7 @@
 #include "cmdline.h"
 #include "paths.h"
 #include "program.h"
+#include "status.h"
 #include "wildcard.h"
 
 namespace posix {
@@ -68,7 +69,7 @@ int runprogram(const command& cmd, streams io, batchhooks* hooks)
         if (!mappath(name, path, error)) {
             if (io.err)
                 std::fprintf(io.err, "%s: %s\n", name.c_str(), error.c_str());
-            return 9009;
+            return notfoundstatus;
         }
         warnmissingdrive(name, io);
         // A bare name runs from the current folder, never from a search path.

@@ -134,23 +134,26 @@ private:
         return left;
     }
 
-    node andor(node* first)
+    // && binds closer than ||: "a || b && c" is "a || (b && c)", and
+    // "a && b || c" is "(a && b) || c".
+    node andor(node* first) { return chain(first, '|'); }
+
+    node chain(node* first, char op)
     {
-        node left = pipe(first);
+        node left = op == '|' ? chain(first, '&') : pipe(first);
         while (!failed()) {
             skipblanks();
-            bool andthen = at() == '&' && at(1) == '&', orelse = at() == '|' && at(1) == '|';
-            if (!andthen && !orelse)
+            if (at() != op || at(1) != op)
                 break;
             i += 2;
-            node right = pipe(nullptr);
+            node right = op == '|' ? chain(nullptr, '&') : pipe(nullptr);
             if (failed())
                 break;
             if (right.type == node::kind::empty || left.type == node::kind::empty) {
-                error = std::string("'") + (andthen ? "&&" : "||") + "' needs a command on each side";
+                error = std::string("'") + op + op + "' needs a command on each side";
                 break;
             }
-            left = binary(andthen ? node::kind::andthen : node::kind::orelse, std::move(left), std::move(right));
+            left = binary(op == '&' ? node::kind::andthen : node::kind::orelse, std::move(left), std::move(right));
         }
         return left;
     }
@@ -407,20 +410,19 @@ private:
         node then = primary();
         if (failed())
             return n;
-        if (then.type == node::kind::block) {
-            skipblanks();
-            if (keyword("else", "(")) {
-                n.children.push_back(std::move(then));
-                if (endofstatement()) {
-                    error = "else: the command to run is missing";
-                    return n;
-                }
-                n.children.push_back(sequence(nullptr));
-                --depth;
+        // The command runs to the line's end, & and all; an else after a
+        // ')' (a block, or an inner if's) is this if's.
+        n.children.push_back(sequence(&then));
+        if (failed())
+            return n;
+        skipblanks();
+        if (keyword("else", "(")) {
+            if (endofstatement()) {
+                error = "else: the command to run is missing";
                 return n;
             }
+            n.children.push_back(sequence(nullptr));
         }
-        n.children.push_back(sequence(&then));
         --depth;
         return n;
     }

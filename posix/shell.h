@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "batch.h"
 #include "builtins.h"
 #include "expand.h"
 #include "interpreter.h"
@@ -42,7 +43,7 @@ struct invocation {
 class shell final : public batchhooks {
 public:
     int runfile(const std::string& name, const std::vector<std::string>& args);
-    int runline(const std::string& text);
+    int runline(const std::string& text, const cmdoptions& options);
 
     // batchhooks, for the runner of programs
     bool builtin(const command&, streams, int&) override { return false; }
@@ -61,6 +62,7 @@ public:
     int setlocal(const invocation& c);
     int endlocal(const invocation& c);
     int rem(const invocation&) { return 0; }
+    int cmd(const invocation& c);
 
     std::optional<std::string> variable(std::string_view name) const;
     int errorlevel = 0;
@@ -107,6 +109,10 @@ private:
     void show(const node& n);
     int refuse(const std::string& why, std::string_view text);
     std::string capture(const std::string& line);
+    // cmd /c's rule for the quotes around its line.
+    std::string cmdline(std::string_view text, bool stripquotes) const;
+    // The batch PATH a parent interpreter handed down.
+    void inherit();
 };
 
 }  // namespace posix

@@ -205,12 +205,13 @@ exit /b 3
         self.assertEqual(run.returncode, 127)
 
     def test_exit_b_gives_its_status_and_refusals_name_the_line(self):
-        project = Project({"make.bat": "@echo off\nsetlocal\nexit /b 5\necho never\n"})
+        # color is a command of cmd that batch mode still lacks.
+        project = Project({"make.bat": "@echo off\ncolor 1f\nexit /b 5\necho never\n"})
         self.addCleanup(shutil.rmtree, project.root, True)
         run = project.run(".", "make.bat")
         self.assertEqual(run.returncode, 5)
         self.assertEqual(run.stdout, b"")
-        self.assertIn(b"vornakit-cmd: make.bat:2: 'setlocal' is not supported here: setlocal", run.stderr)
+        self.assertIn(b"vornakit-cmd: make.bat:2: 'color' is not supported here: color 1f", run.stderr)
 
     def test_missing_batch_file_is_named(self):
         project = Project({})
@@ -224,6 +225,39 @@ exit /b 3
         self.addCleanup(shutil.rmtree, project.root, True)
         run = project.run(".", "/c", "if exist MAIN.C (echo yes) else (echo no)")
         self.assertEqual((run.returncode, run.stdout), (0, b"yes\n"))
+
+    def test_cmd_runs_a_second_interpreter_as_cmd_does(self):
+        # (the batch's lines, what it must print)
+        cases = [
+            ("cmd /c \"echo one & echo two\"\n", b"one \ntwo\n"),
+            ("echo @echo sub>s.bat\ncmd /q /c s.bat\necho back\n", b"sub\nback\n"),
+            ("path C:\\tools\nset v=kept\ncmd /c path\ncmd /c echo %v%\n",
+             b"PATH=C:\\tools\nkept\n"),
+            ("cmd /c exit 3\necho %errorlevel%\ncmd /c nosuch 2>nul\necho %errorlevel%\n", b"3\n9009\n"),
+            ("cmd /c set v=inner\necho [%v%]\n", b"[]\n"),
+        ]
+        for lines, shown in cases:
+            with self.subTest(lines):
+                project = Project({"make.bat": "@echo off\n" + lines})
+                self.addCleanup(shutil.rmtree, project.root, True)
+                run = project.run(".", "make.bat")
+                self.assertEqual(run.stdout.replace(b"\r", b""), shown, run.stderr)
+
+    def test_cmd_c_glued_runs_a_batch_with_echo_on(self):
+        project = Project({"make.bat": "@echo off\necho echo shown>t.bat\ncmd /ct.bat\n"})
+        self.addCleanup(shutil.rmtree, project.root, True)
+        run = project.run(".", "make.bat")
+        self.assertTrue(run.stdout.endswith(b">echo shown \nshown\n"), run.stdout + run.stderr)
+
+    def test_c_keeps_or_drops_the_outer_quotes_by_cmds_rule(self):
+        project = Project({})
+        self.addCleanup(shutil.rmtree, project.root, True)
+        for line, shown in [('"echo a" & echo b', b"a \nb\n"),
+                            ('"echo x"y', b"xy\n"),
+                            ('echo "x"', b'"x"\n')]:
+            with self.subTest(line):
+                run = project.run(".", "/c", line)
+                self.assertEqual(run.stdout, shown, run.stderr)
 
 
 class BatchTerminal(unittest.TestCase):

@@ -383,6 +383,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchFlow, ::testing::Values(
              "for %%i in (\"c:\\foo bar\\..\\x.c\") do echo %%~fi %%~di %%~pi %%~nxi\n",
              "c:\\x.c c: \\ x.c\n", 0},
     flowcase{"set /a drops quotes inside names", "set wine_foo=3\nset /a v=\"wine_\"\"foo\"+4\necho %v%\n", "7\n", 0},
+    flowcase{"&& binds closer than ||",
+             "echo k1||echo k2&&echo k3\necho a1&&nosuch 2>nul||echo a3\n", "k1\na1\na3\n", 9009},
+    flowcase{"an else after a ')' belongs to its if, nested ifs each take their own",
+             "if 1==1 if 2==0 (echo c1) else (echo c2) else echo c3\nif 1==0 echo k1&&(echo k2) else echo k3\n"
+             "if 1==1 if 2==2 if 3==0 (echo b1) else (echo b2) else echo b3\n",
+             "c2\nk3\nb2\n", 0},
+    flowcase{"each side of a pipe runs in a context of its own",
+             "set x=1\nset x=2| echo in\necho x=%x%\n(echo @set /p first=& echo @echo first=%%first%%)> count.bat\n"
+             "(echo a& echo b)| count.bat\necho [%first%]\ncall :sub | echo right\ngoto :eof\n:sub\necho never\n",
+             "in\nx=1\nfirst=a\n[]\nright\n", 0},
     flowcase{"a doubling variable ends the batch, never the machine",
              "set x=ab\n:again\nset x=%x%%x%\ngoto again\n", "", 1}));
 
