@@ -92,6 +92,12 @@ void wildcard(std::string_view data)
     check(tools::wildmatch(pattern, name) == reference(pattern, name), "wildmatch disagrees");
 }
 
+bool climbs(const std::string& path)
+{
+    return path.find("/../") != std::string::npos ||
+           (path.size() >= 3 && path.compare(path.size() - 3, 3, "/..") == 0);
+}
+
 void mapping(std::string_view data)
 {
     std::string mapped, error;
@@ -100,11 +106,16 @@ void mapping(std::string_view data)
         return;
     }
     check(mapped.find('\\') == std::string::npos, "a backslash left in a mapped path");
+    if (posix::devicename(data) != posix::device::none)
+        return;
     bool drivec = data.size() >= 2 && data[1] == ':' && (data[0] == 'c' || data[0] == 'C');
-    if (drivec)
-        check(mapped.rfind("/drive/c", 0) == 0, "drive C mapped elsewhere");
-    else if (!(data.size() >= 2 && data[1] == ':' && std::isalpha(static_cast<unsigned char>(data[0]))))
-        check(mapped.size() == data.size(), "a path without a drive changed length");
+    // Outside any drive the current one is C: a rooted path lands there too,
+    // and neither climbs out of the drive's folder.
+    bool rooted = !data.empty() && data[0] == '\\' && !(data.size() >= 2 && data[1] == '\\');
+    if (drivec || rooted) {
+        check(mapped == "/drive/c" || mapped.rfind("/drive/c/", 0) == 0, "drive C mapped elsewhere");
+        check(!climbs(mapped), "a path above drive C's root");
+    }
 }
 
 }  // namespace
