@@ -94,18 +94,10 @@ static size_t walk_start(char *found, size_t length)
     return 0;
 }
 
-enum winname_found winname_find(const char *path, char *found, char *other, int new_file)
+/* The walk through the parts of `path` that do not exist as written. */
+static enum winname_found walk(const char *path, size_t length, char *found, char *other, int new_file,
+                               int changed)
 {
-    if (winname_exists(path))
-        return WINNAME_NONE;
-    size_t length = strlen(path);
-    int changed = 0;
-    for (size_t i = 0; i <= length; ++i) {
-        found[i] = path[i] == '\\' ? '/' : path[i];
-        changed |= path[i] == '\\';
-    }
-    if (changed && winname_exists(found))
-        return WINNAME_ONE;
     for (size_t start = walk_start(found, length); start <= length;) {
         const char *slash = strchr(found + start, '/');
         size_t stop = slash ? (size_t)(slash - found) : length;
@@ -132,4 +124,66 @@ enum winname_found winname_find(const char *path, char *found, char *other, int 
         start = stop + 1;
     }
     return changed ? WINNAME_ONE : WINNAME_NONE;
+}
+
+/* Windows reads ".." by text: "sub\\..\\main.c" is main.c beside sub,
+ * wherever a link named sub leads. Drops each "name/.." of `path` in place;
+ * a ".." with no name before it stays. The new length. */
+static size_t drop_dot_dots(char *path, size_t length)
+{
+    /* path[0, out) is the text kept so far: "", "/", or parts between
+     * slashes with none at the end. It never passes the part being read. */
+    size_t out = 0;
+    for (size_t start = 0; start <= length;) {
+        size_t stop = start;
+        while (stop < length && path[stop] != '/')
+            ++stop;
+        size_t size = stop - start;
+        int root = out == 1 && path[0] == '/';
+        size_t last = out;
+        while (last > 0 && path[last - 1] != '/')
+            --last;
+        int last_up = out - last == 2 && path[last] == '.' && path[last + 1] == '.';
+        if (start == 0 && size == 0) {
+            path[out++] = '/'; /* the root */
+        } else if (size == 2 && path[start] == '.' && path[start + 1] == '.' && out > 0 && !last_up) {
+            if (!root) /* "name/.." goes, with the slash before it; "/.." is "/" */
+                out = last > 1 ? last - 1 : last;
+        } else {
+            if (out > 0 && !root)
+                path[out++] = '/';
+            memmove(path + out, path + start, size);
+            out += size;
+        }
+        start = stop + 1;
+    }
+    if (out == 0)
+        path[out++] = '.'; /* "sub\\.." is the folder itself */
+    path[out] = '\0';
+    return out;
+}
+
+enum winname_found winname_find(const char *path, char *found, char *other, int new_file)
+{
+    if (winname_exists(path))
+        return WINNAME_NONE;
+    size_t length = strlen(path);
+    int changed = 0;
+    for (size_t i = 0; i <= length; ++i) {
+        found[i] = path[i] == '\\' ? '/' : path[i];
+        changed |= path[i] == '\\';
+    }
+    /* A Windows path: its parts are read from the text, ".." included. */
+    char *text = NULL;
+    if (changed && strstr(found, "..")) {
+        length = drop_dot_dots(found, length);
+        if (!(text = malloc(length + 1)))
+            return WINNAME_NONE;
+        memcpy(text, found, length + 1);
+        path = text;
+    }
+    enum winname_found answer = changed && winname_exists(found) ? WINNAME_ONE : walk(path, length, found, other,
+                                                                                       new_file, changed);
+    free(text);
+    return answer;
 }

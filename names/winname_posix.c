@@ -15,19 +15,89 @@ int winname_exists(const char *path)
 }
 
 /* A compiler driver looks for a dozen files in each of a dozen folders of
- * its own, each a miss: their listings are kept, checked against the
- * folder's stamp before each use. A folder changed in the last seconds is
- * not kept (a stamp's clock ticks coarser than a build writes). */
-#define KEPT 32
+ * its own, each a miss, and a project folder may hold thousands of files:
+ * each folder is read once, its names indexed by their lower-case form, and
+ * the listing kept while the folder's stamps hold. A stamp says nothing of a
+ * change made within its own clock tick, so a listing is kept only once the
+ * tick of the folder's last change is over: the clock's for stamps with
+ * nanoseconds, two seconds for stamps in whole seconds (FAT's). */
+#define KEPT 64
 static struct listing {
     char *path, *names;
     size_t size;
+    unsigned *index; /* offsets into names + 1, by folded hash; 0 free */
+    size_t slots;
     dev_t device;
     ino_t inode;
-    struct timespec stamp;
+    struct timespec modified, changed;
 } kept[KEPT];
 static unsigned next_kept;
 static pthread_mutex_t kept_lock = PTHREAD_MUTEX_INITIALIZER;
+
+static size_t folded_hash(const char *name, size_t length)
+{
+    size_t hash = 14695981039346656037u;
+    for (size_t i = 0; i < length; ++i) {
+        unsigned char c = (unsigned char)name[i];
+        hash = (hash ^ (c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c)) * 1099511628211u;
+    }
+    return hash;
+}
+
+static unsigned *index_of(const char *names, size_t size, size_t *slots)
+{
+    size_t count = 0;
+    for (const char *name = names; name < names + size; name += strlen(name) + 1)
+        ++count;
+    size_t room = 16;
+    while (room < 2 * count)
+        room *= 2;
+    unsigned *index = calloc(room, sizeof *index);
+    if (!index || size >= 0xffffffffu) {
+        free(index);
+        return NULL;
+    }
+    for (const char *name = names; name < names + size; name += strlen(name) + 1) {
+        size_t at = folded_hash(name, strlen(name)) & (room - 1);
+        while (index[at])
+            at = (at + 1) & (room - 1);
+        index[at] = (unsigned)(name - names) + 1;
+    }
+    *slots = room;
+    return index;
+}
+
+/* The fitting names of a kept listing, through its index. */
+static int indexed_fits(const struct listing *it, const char *part, size_t length, char *first, char *second)
+{
+    int count = 0;
+    for (size_t at = folded_hash(part, length) & (it->slots - 1); it->index[at] && count < 2;
+         at = (at + 1) & (it->slots - 1)) {
+        const char *name = it->names + it->index[at] - 1;
+        count += winname_fitting(name, strlen(name) + 1, part, length, count ? second : first, second);
+    }
+    return count;
+}
+
+static int same_time(const struct timespec *a, const struct timespec *b)
+{
+    return a->tv_sec == b->tv_sec && a->tv_nsec == b->tv_nsec;
+}
+
+/* Whether the clock tick of `stamp` is over: no change made from now on
+ * can carry the same stamp. */
+static int tick_over(const struct timespec *stamp)
+{
+    struct timespec now, tick = {2, 0};
+    if (stamp->tv_nsec != 0 && clock_getres(CLOCK_REALTIME_COARSE, &tick) != 0)
+        tick = (struct timespec){0, 10000000};
+    if (clock_gettime(CLOCK_REALTIME, &now) != 0)
+        return 0;
+    long long end_ns = (long long)stamp->tv_nsec + tick.tv_nsec;
+    time_t end_s = stamp->tv_sec + tick.tv_sec + (time_t)(end_ns / 1000000000);
+    end_ns %= 1000000000;
+    return now.tv_sec > end_s || (now.tv_sec == end_s && now.tv_nsec > end_ns);
+}
 
 int winname_folder_fits(const char *path, const char *part, size_t length, char *first,
                         char *second)
@@ -40,20 +110,25 @@ int winname_folder_fits(const char *path, const char *part, size_t length, char 
     for (int i = 0; i < KEPT && count < 0; ++i) {
         struct listing *it = &kept[i];
         if (it->path && strcmp(it->path, path) == 0 && it->device == status.st_dev &&
-            it->inode == status.st_ino && it->stamp.tv_sec == status.st_mtim.tv_sec &&
-            it->stamp.tv_nsec == status.st_mtim.tv_nsec)
-            count = winname_fitting(it->names, it->size, part, length, first, second);
+            it->inode == status.st_ino && same_time(&it->modified, &status.st_mtim) &&
+            same_time(&it->changed, &status.st_ctim))
+            count = indexed_fits(it, part, length, first, second);
     }
     pthread_mutex_unlock(&kept_lock);
     if (count >= 0)
         return count;
-    size_t size;
+    /* Judged before the folder is read: a change after that carries
+     * another stamp, or is in the listing. */
+    int keep = tick_over(&status.st_mtim) && tick_over(&status.st_ctim);
+    size_t size, slots = 0;
     char *names = winname_read_names(path, &size);
     if (!names)
         return 0;
     count = winname_fitting(names, size, part, length, first, second);
-    char *copy = status.st_mtim.tv_sec + 2 < time(NULL) ? strdup(path) : NULL;
-    if (!copy) {
+    char *copy = keep ? strdup(path) : NULL;
+    unsigned *index = copy ? index_of(names, size, &slots) : NULL;
+    if (!index) {
+        free(copy);
         free(names);
         return count;
     }
@@ -61,7 +136,9 @@ int winname_folder_fits(const char *path, const char *part, size_t length, char 
     struct listing *it = &kept[next_kept++ % KEPT];
     free(it->path);
     free(it->names);
-    *it = (struct listing){copy, names, size, status.st_dev, status.st_ino, status.st_mtim};
+    free(it->index);
+    *it = (struct listing){copy, names, size, index, slots, status.st_dev, status.st_ino, status.st_mtim,
+                           status.st_ctim};
     pthread_mutex_unlock(&kept_lock);
     return count;
 }

@@ -20,6 +20,9 @@ answer find(const std::string& path, bool new_file = false)
 {
     std::string found(path.size(), '\0'), other(path.size(), '\0');
     winname_found kind = winname_find(path.c_str(), found.data(), other.data(), new_file);
+    // A spelling may be shorter than the path (".." read by text).
+    found.resize(std::char_traits<char>::length(found.c_str()));
+    other.resize(std::char_traits<char>::length(other.c_str()));
     return {kind, kind == WINNAME_NONE ? "" : found, kind == WINNAME_TWO ? other : ""};
 }
 
@@ -133,4 +136,75 @@ TEST(WindowsNames, AFolderThatChangedIsReadAgain)
     answer made = find(base + "old/NEW.TXT");
     EXPECT_EQ(made.kind, WINNAME_ONE);
     EXPECT_EQ(made.found, base + "Old/new.txt");
+}
+
+TEST(WindowsNames, AFolderChangedWithItsOldStampRestoredIsReadAgain)
+{
+    // An unpacker or a copy that keeps times puts the folder's modification
+    // time back after adding a file: its change time still moves.
+    testing_tools::scratch dir;
+    dir.file("Kept/a.txt");
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    std::filesystem::last_write_time(dir.path / "Kept", old);
+    const std::string base = dir.path.string() + "/";
+    EXPECT_EQ(find(base + "kept/A.TXT").found, base + "Kept/a.txt");  // listed, and kept
+    dir.file("Kept/b.txt");
+    std::filesystem::last_write_time(dir.path / "Kept", old);
+    answer made = find(base + "kept/B.TXT");
+    EXPECT_EQ(made.kind, WINNAME_ONE);
+    EXPECT_EQ(made.found, base + "Kept/b.txt");
+}
+
+TEST(WindowsNames, AFolderOfThousandsOfFiles)
+{
+    // Found through the listing's index, as many times as a build asks.
+    testing_tools::scratch dir;
+    for (int i = 0; i < 5000; ++i)
+        dir.file("Big/File" + std::to_string(i) + ".C");
+    dir.file("Big/pair.h");
+    dir.file("Big/PAIR.H");
+    std::filesystem::last_write_time(dir.path / "Big",
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    const std::string base = dir.path.string() + "/";
+    for (int round = 0; round < 2; ++round) {
+        for (int i : {0, 1, 2499, 4999}) {
+            answer got = find(base + "big/file" + std::to_string(i) + ".c");
+            EXPECT_EQ(got.kind, WINNAME_ONE) << i;
+            EXPECT_EQ(got.found, base + "Big/File" + std::to_string(i) + ".C") << i;
+        }
+        EXPECT_EQ(find(base + "big/file5000.c").kind, WINNAME_NONE);
+        EXPECT_EQ(find(base + "big/Pair.h").kind, WINNAME_TWO);
+    }
+}
+
+TEST(WindowsNames, DotDotInAWindowsPathIsReadByText)
+{
+    // sub is a link elsewhere: Windows takes sub\..\main.c as main.c beside
+    // sub, never as the main.c beside where the link leads.
+    testing_tools::scratch dir;
+    dir.file("main.c");
+    dir.file("elsewhere/main.c");
+    dir.file("elsewhere/deep/x.h");
+    std::filesystem::create_directory_symlink(dir.path / "elsewhere/deep", dir.path / "sub");
+    dir.file("Obj/old.o");
+    const std::string base = dir.path.string() + "/";
+    struct row {
+        const char* asked;
+        winname_found kind;
+        const char* found;
+        bool new_file;
+    } const rows[] = {
+        {"sub\\..\\main.c", WINNAME_ONE, "main.c", false},
+        {"SUB\\..\\MAIN.C", WINNAME_ONE, "main.c", false},
+        {"sub\\x.h\\..\\..\\main.c", WINNAME_ONE, "main.c", false},
+        {"nothere\\..\\main.c", WINNAME_ONE, "main.c", false},  // Windows never looks at it
+        {"sub\\..\\obj\\new.o", WINNAME_ONE, "Obj/new.o", true},
+        {"sub\\..\\missing.c", WINNAME_NONE, "", false},
+    };
+    for (const row& item : rows) {
+        answer got = find(base + item.asked, item.new_file);
+        EXPECT_EQ(got.kind, item.kind) << item.asked;
+        if (item.kind == WINNAME_ONE)
+            EXPECT_EQ(got.found, base + item.found) << item.asked;
+    }
 }
