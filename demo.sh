@@ -15,7 +15,12 @@ build=${VORNAKIT_BUILD_DIR:-build-demo}
 # the pause must read end of file instead.
 { true <&0; } 2>/dev/null || exec </dev/null
 
-scripts/install-deps.sh --main || echo "demo.sh: going on without the missing packages" >&2
+# Without these nothing below can build: stop here, where install-deps has
+# said what to run as root.
+if ! scripts/install-deps.sh --main; then
+  echo "demo.sh: stopped: the demo cannot be built without the packages above" >&2
+  exit 1
+fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DVORNAKIT_TESTS=OFF -DVORNAKIT_WINDOWS=OFF
 cmake --build "$build"
