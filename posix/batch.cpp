@@ -15,6 +15,7 @@
 
 #include "builtin_table.h"
 #include "cmdline.h"
+#include "drives.h"
 #include "lookup.h"
 #include "paths.h"
 #include "redirection.h"
@@ -35,11 +36,8 @@ constexpr std::size_t longestline = 8191;
 
 using text::blank;
 
-std::string currentfolder()
-{
-    char cwd[PATH_MAX];
-    return getcwd(cwd, sizeof cwd) ? cwd : ".";
-}
+// As cmd shows it: "D:\work\game" on a mapped drive.
+std::string currentfolder() { return shownfolder(); }
 
 // A label's name: after the ':', to a blank or an operator.
 std::string labelname(std::string_view text)
@@ -47,6 +45,10 @@ std::string labelname(std::string_view text)
     text = text::leftblanks(text);
     if (!text.empty() && text[0] == ':')
         text.remove_prefix(1);
+    // "::x" is a comment, never a label, and "goto ::x" finds none.
+    if (!text.empty() && text[0] == ':')
+        return "";
+    text = text::leftblanks(text);
     std::size_t end = 0;
     while (end < text.size() && !blank(text[end]) && std::string_view("&|<>:+\r").find(text[end]) == std::string_view::npos)
         ++end;
@@ -75,9 +77,13 @@ bool readscript(const std::string& path, const std::string& shown, script& into,
         std::string line = content.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
+        // "@  :  name" is a label too.
         std::string_view head = text::leftblanks(line);
+        while (!head.empty() && (head[0] == '@' || blank(head[0])))
+            head.remove_prefix(1);
         if (!head.empty() && head[0] == ':')
-            into.labels.emplace_back(labelname(head), into.lines.size() + 1);
+            if (std::string name = labelname(head); !name.empty())
+                into.labels.emplace_back(std::move(name), into.lines.size() + 1);
         into.lines.push_back(std::move(line));
         start = end == std::string::npos ? content.size() : end + 1;
     }
@@ -674,12 +680,14 @@ int shell::runline(const std::string& line, const cmdoptions& options)
 
 int runbatchfile(const std::string& file, const std::vector<std::string>& args)
 {
+    beginsession(file);
     shell batch;
     return batch.runfile(file, args);
 }
 
 int runbatchline(const std::string& line, const cmdoptions& options)
 {
+    beginsession();
     shell batch;
     return batch.runline(line, options);
 }

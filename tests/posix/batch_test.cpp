@@ -393,6 +393,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchFlow, ::testing::Values(
              "set x=1\nset x=2| echo in\necho x=%x%\n(echo @set /p first=& echo @echo first=%%first%%)> count.bat\n"
              "(echo a& echo b)| count.bat\necho [%first%]\ncall :sub | echo right\ngoto :eof\n:sub\necho never\n",
              "in\nx=1\nfirst=a\n[]\nright\n", 0},
+    flowcase{"labels: '@  :  name' is one, '::name' never is",
+             "goto dest\necho never\n@   :     dest>rubbish\necho at dest\ngoto ::c\n::c\necho never\n",
+             "at dest\n", 1},
     flowcase{"a doubling variable ends the batch, never the machine",
              "set x=ab\n:again\nset x=%x%%x%\ngoto again\n", "", 1}));
 
