@@ -134,7 +134,7 @@ int dir(const std::vector<std::string>& args, streams io)
         if (!io.out)
             continue;
         char shown[4096];
-        std::string where = realpath(open.c_str(), shown) ? shown : open;
+        std::string where = shownpath(realpath(open.c_str(), shown) ? shown : open);
         std::fprintf(io.out, " Volume in drive %c has no label.\n Volume Serial Number is 1A2B-3C4D\n\n"
                              " Directory of %s\n\n", currentdrive(), where.c_str());
         unsigned long long bytes = 0;

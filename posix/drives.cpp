@@ -1,10 +1,12 @@
 #include "drives.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <map>
 #include <unistd.h>
+#include <vector>
 
 #include "paths.h"
 
@@ -16,7 +18,14 @@ struct drivestate {
     char chosen = 0;            // set by a line; 0 while it follows the folder
     std::string chosenfolder;   // the mapping it had then
     std::map<char, std::string> last;  // the folder last current on a drive
+    bool session = false;
+    bool exported = false;  // we set the root our children inherit
+    std::vector<std::string> trees;  // resolved; what a session reaches besides its drives
 };
+
+// The session's root, handed down to the interpreters a batch starts
+// (cmd /c, make's recipes), so that theirs is the same.
+constexpr const char* rootvariable = "VORNAKIT_CMD_ROOT";
 
 drivestate& state()
 {
@@ -154,7 +163,119 @@ void setdrivefolder(char drive, const std::string& folder)
 
 void resetdrives()
 {
+    if (state().exported)
+        unsetenv(rootvariable);
     state() = drivestate();
+}
+
+void beginsession(const std::string& batchfile)
+{
+    drivestate& s = state();
+    s.session = true;
+    s.trees.clear();
+    auto add = [&s](const std::string& folder) {
+        if (folder.empty() || drivecontaining(folder))
+            return;  // on a drive, its root bounds it
+        for (const std::string& tree : s.trees)
+            if (inside(folder, tree))
+                return;
+        s.trees.push_back(folder);
+    };
+    std::string cwd = resolved(currentfolder());
+    if (!cwd.empty() && !drivecontaining(cwd)) {
+        std::string root = cwd;
+        if (const char* handed = std::getenv(rootvariable); handed && handed[0] == '/') {
+            std::string parent = resolved(handed);
+            if (parent != "/" && inside(cwd, parent))
+                root = parent;
+        }
+        add(root);
+        s.exported = setenv(rootvariable, root.c_str(), 1) == 0;
+    }
+    // The folder of a batch file named by its path: its %~dp0.
+    std::string file = batchfile;
+    for (char& c : file)
+        if (c == '\\')
+            c = '/';
+    std::size_t slash = file.rfind('/');
+    if (slash != std::string::npos && !(file.size() >= 2 && file[1] == ':')) {
+        std::string folder = file.substr(0, slash + 1);
+        if (folder[0] != '/')
+            folder = currentfolder() + "/" + folder;
+        char buffer[PATH_MAX];
+        if (realpath(folder.c_str(), buffer))
+            add(buffer);
+    }
+}
+
+bool insession()
+{
+    return state().session;
+}
+
+std::string sessiontree(const std::string& folder)
+{
+    std::string real = resolved(folder);
+    for (const std::string& tree : state().trees)
+        if (inside(real, tree))
+            return tree;
+    return "";
+}
+
+bool withinreach(const std::string& path)
+{
+    std::string real = resolved(path);
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        std::string folder, error;
+        if (drivefolder(letter, folder, error) &&
+            (inside(path, folder) || inside(path, resolved(folder)) || inside(real, resolved(folder))))
+            return true;
+    }
+    for (const std::string& tree : state().trees)
+        if (inside(path, tree) || inside(real, tree))
+            return true;
+    return false;
+}
+
+std::string shownpath(const std::string& path)
+{
+    // By text first, so a link keeps its own name and a folder its final
+    // slash; resolved only when the text is under no drive's folder.
+    char best = 0;
+    std::string below;
+    std::size_t longest = 0;
+    std::string real = resolved(path);
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        std::string folder, error;
+        if (!drivefolder(letter, folder, error))
+            continue;
+        for (const std::string& root : {folder, resolved(folder)}) {
+            std::string top = root.size() > 1 && root.back() == '/' ? root.substr(0, root.size() - 1) : root;
+            for (const std::string* candidate : {&path, static_cast<const std::string*>(&real)}) {
+                // A drive mapped to "/" never wins over a real one.
+                std::size_t length = top == "/" ? 1 : top.size() + 1;
+                if (!inside(*candidate, top) || length <= longest)
+                    continue;
+                best = letter;
+                longest = length;
+                below = top == "/" ? *candidate : candidate->substr(top.size());
+            }
+        }
+    }
+    if (!best)
+        return path;
+    std::string shown = std::string(1, best) + ":";
+    for (char c : below)
+        shown += c == '/' ? '\\' : c;
+    if (shown.size() == 2)
+        shown += '\\';
+    return shown;
+}
+
+std::string shownfolder()
+{
+    std::string cwd = currentfolder();
+    return cwd.empty() ? "." : shownpath(cwd);
 }
 
 }  // namespace posix

@@ -34,7 +34,32 @@ bool enterfolder(char drive, const std::string& folder);
 // "cd d:\x" while on another drive: d's current folder changes, ours does not.
 void setdrivefolder(char drive, const std::string& folder);
 
-// Back to the state of a fresh start (a new batch run in the same process).
+// Back to the state of a fresh start (a new batch run in the same process);
+// the session ends too.
 void resetdrives();
+
+// A batch session: what a batch may reach besides its drives. Its start
+// folder, when under no mapped drive, is the session's root, as a drive's
+// root is: ".." never climbs above it, and a POSIX absolute path (as %CD%
+// or %~dp0 give there) counts only inside it, or inside the folder of the
+// batch file named to run. A session started inside the root a parent
+// interpreter handed down (VORNAKIT_CMD_ROOT) keeps that root. Outside a
+// session (the programs' own lines) paths are read as before.
+void beginsession(const std::string& batchfile = {});
+bool insession();
+
+// The session tree (resolved) a POSIX folder is in, "" for none: the root
+// ".." stops at when the folder is under no drive.
+std::string sessiontree(const std::string& folder);
+
+// Whether a POSIX path (collapsed) is inside a mapped drive or a session tree.
+bool withinreach(const std::string& path);
+
+// A POSIX path as cmd shows it: "D:\work\game" inside a mapped drive,
+// else as it is.
+std::string shownpath(const std::string& path);
+
+// The current folder as cmd shows it (%CD%, cd, the prompt).
+std::string shownfolder();
 
 }  // namespace posix

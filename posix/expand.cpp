@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "drives.h"
 #include "lookup.h"
 #include "paths.h"
 #include "text.h"
@@ -156,6 +157,11 @@ std::string pathmodifiers(std::string_view mods, const std::string& raw, const l
     // any other is on this system, as %CD% is.
     bool windows = hasdrive(value) && value.size() > 2 && (value[2] == '\\' || value[2] == '/');
     std::string full = windows ? windowsfull(value) : absolute(value);
+    // On a mapped drive cmd names it with its drive: "D:\work\x.c".
+    if (std::string shown = windows ? full : shownpath(full); shown != full) {
+        windows = true;
+        full = shown;
+    }
     std::string onfile = tools::existingspelling(absolute(value));
     struct stat info;
     bool exists = stat(onfile.c_str(), &info) == 0;

@@ -123,7 +123,7 @@ int cd(const std::vector<std::string>& args, streams io)
         if (!target.empty() && !drivecurrentfolder(target[0], folder, error))
             return complain(io, error.c_str());
         if (io.out)
-            std::fprintf(io.out, "%s\n", folder.empty() ? here().c_str() : folder.c_str());
+            std::fprintf(io.out, "%s\n", shownpath(folder.empty() ? here() : folder).c_str());
         return 0;
     }
     std::string path, error;

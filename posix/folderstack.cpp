@@ -42,7 +42,7 @@ int pushd(const std::vector<std::string>& args, streams io)
     if (target.empty()) {
         // pushd alone lists the stack, the last first.
         for (auto at = stack().rbegin(); io.out && at != stack().rend(); ++at)
-            std::fprintf(io.out, "%s\n", at->second.c_str());
+            std::fprintf(io.out, "%s\n", shownpath(at->second).c_str());
         return 0;
     }
     std::string path, error;

@@ -81,7 +81,7 @@ int runprogram(const command& cmd, streams io, batchhooks* hooks)
     for (std::size_t i = 1; i < cmd.words.size(); ++i) {
         const word& arg = cmd.words[i];
         std::string mapped;
-        if (!mappath(arg.text, mapped, error)) {
+        if (!mapargument(arg.text, mapped, error)) {
             if (io.err)
                 std::fprintf(io.err, "%s: %s\n", arg.text.c_str(), error.c_str());
             return 1;

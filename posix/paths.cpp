@@ -166,8 +166,9 @@ std::string collapsed(std::string_view path)
 namespace {
 
 // "..\x" at a drive's root is that root's "x": a relative path never
-// climbs out of the drive we are on. Outside every drive (a project in the
-// home folder) it is the user's own path, left as it is.
+// climbs out of the drive we are on. Outside every drive, a batch
+// session's start folder is its root the same way; outside a session (the
+// programs' own lines) it is the user's own path, left as it is.
 std::string clampedrelative(std::string relative)
 {
     if (relative != ".." && relative.compare(0, 3, "../") != 0)
@@ -176,11 +177,22 @@ std::string clampedrelative(std::string relative)
     if (!getcwd(cwd, sizeof cwd))
         return relative;
     char drive = drivecontaining(cwd);
-    std::string root, error;
-    char real[PATH_MAX];
-    if (!drive || !drivefolder(drive, root, error) || !realpath(root.c_str(), real))
+    std::string top;
+    if (drive) {
+        std::string root, error;
+        char real[PATH_MAX];
+        if (!drivefolder(drive, root, error) || !realpath(root.c_str(), real))
+            return relative;
+        top = real;
+    } else if (insession()) {
+        // A folder in no tree of the session is its own root: never above it.
+        top = sessiontree(cwd);
+        if (top.empty())
+            top = cwd;
+    } else {
         return relative;
-    std::string top = real, here = cwd;
+    }
+    std::string here = cwd;
     std::string below = top == "/" ? here : here.substr(top.size());
     return (top == "/" ? "" : top) + collapsed(below + "/" + relative);
 }
@@ -230,8 +242,33 @@ bool mappath(std::string_view windows, std::string& mapped, std::string& error)
         mapped = folder + collapsed(path);
         return true;
     }
-    mapped = path[0] == '/' ? collapsed(path) : clampedrelative(collapsed(path));
+    if (path[0] != '/') {
+        mapped = clampedrelative(collapsed(path));
+        return true;
+    }
+    // A POSIX path, as %CD% and %~dp0 give it off the drives. In a batch
+    // session it reaches only the drives and the session's tree; any other
+    // is read as Windows reads a slash: "/x" is "\x", on the current drive.
+    mapped = collapsed(path);
+    if (!insession() || withinreach(mapped))
+        return true;
+    std::string folder;
+    if (!currentroot(folder, error))
+        return false;
+    mapped = folder + mapped;
     return true;
+}
+
+bool mapargument(std::string_view word, std::string& mapped, std::string& error)
+{
+    bool oneword = word.size() >= 2 && word[0] == '/' && word.find_first_of("/\\", 1) == std::string_view::npos &&
+                   word != "/." && word != "/..";
+    struct stat info;
+    if (oneword && (!insession() || lstat(std::string(word).c_str(), &info) != 0)) {
+        mapped = word;
+        return true;
+    }
+    return mappath(word, mapped, error);
 }
 
 bool pathexists(std::string_view windows)

@@ -14,8 +14,15 @@ namespace posix {
 // root. A device name (devicename) maps to its device. Returns false with a
 // message when the drive is not mapped, or mapped to a relative path, and
 // for a network path (\\server\share), which reaches no drive of ours.
-// A path that starts with "/" is a POSIX one (as %CD% gives) and stays so.
+// A path that starts with "/" is a POSIX one (as %CD% gives off the drives)
+// and stays so while it is within a batch session's reach (drives.h); any
+// other is the current drive's, as "\x" is.
 bool mappath(std::string_view windows, std::string& mapped, std::string& error);
+
+// A program's argument: a switch ("/c", "/O2": a slash and one word that
+// names nothing on this system's root) reaches the program as written;
+// anything else is a path, mapped as mappath maps it.
+bool mapargument(std::string_view word, std::string& mapped, std::string& error);
 
 // The devices every folder has on Windows: nul, con, prn, aux, com1-com9 and
 // lpt1-lpt9, in any letter case, with any extension ("nul.txt"), in any

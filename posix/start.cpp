@@ -51,7 +51,7 @@ int start(const std::vector<std::string>& args, streams io)
     std::vector<std::string> argv{what.path};
     for (std::size_t i = 1; i < words.size(); ++i) {
         std::string mapped, error;
-        argv.push_back(mappath(words[i], mapped, error) ? mapped : words[i]);
+        argv.push_back(mapargument(words[i], mapped, error) ? mapped : words[i]);
     }
     if (wait)
         return runprogram(words[0], argv, io.out == nullptr, io.err == nullptr);
