@@ -2,6 +2,7 @@
  * winname_posix.c and winname_windows.c. */
 #include "winname.h"
 #include "winname_platform.h"
+#include "text.h"
 
 #include <dirent.h>
 #include <stdlib.h>
@@ -9,17 +10,10 @@
 
 #define LONGEST_NAME 255 /* no folder entry is longer */
 
-static char fold(char c)
+/* A folder entry that is the part, `length` long, but for letter case. */
+static int fits(const char *name, const char *part, size_t length)
 {
-    return c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c;
-}
-
-static int same_ignoring_case(const char *name, const char *part, size_t length)
-{
-    for (size_t i = 0; i < length; ++i)
-        if (!name[i] || fold(name[i]) != fold(part[i]))
-            return 0;
-    return name[length] == '\0';
+    return same_ignoring_case_n(name, part, length) && name[length] == '\0';
 }
 
 int winname_fitting(const char *names, size_t size, const char *part, size_t length, char *first,
@@ -27,7 +21,7 @@ int winname_fitting(const char *names, size_t size, const char *part, size_t len
 {
     int count = 0;
     for (const char *name = names; count < 2 && name < names + size; name += strlen(name) + 1)
-        if (same_ignoring_case(name, part, length))
+        if (fits(name, part, length))
             memcpy(count++ ? second : first, name, length);
     return count;
 }

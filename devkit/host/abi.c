@@ -6,17 +6,12 @@
 // GCC's own -mstructure-size-boundary would warn on every compile.
 #define _GNU_SOURCE
 #include "abi.h"
+#include "text.h"
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <strings.h>
 #include <unistd.h>
-
-static int starts_with(const char *text, const char *prefix)
-{
-    return strncmp(text, prefix, strlen(prefix)) == 0;
-}
 
 // gcc, g++, arm-agb-elf-gcc, arm-agb-elf-g++, in any letter case, with or
 // without .exe: the names the old kit's compiler had.
@@ -25,14 +20,14 @@ static int old_name(const char *argv0)
     const char *slash = strrchr(argv0, '/');
     const char *name = slash ? slash + 1 : argv0;
     size_t length = strlen(name);
-    if (length > 4 && strcasecmp(name + length - 4, ".exe") == 0)
+    if (length > 4 && same_ignoring_case(name + length - 4, ".exe"))
         length -= 4;
-    if (length > 12 && strncasecmp(name, "arm-agb-elf-", 12) == 0) {
+    if (length > 12 && starts_ignoring_case(name, "arm-agb-elf-")) {
         name += 12;
         length -= 12;
     }
-    return (length == 3 && strncasecmp(name, "gcc", 3) == 0) ||
-           (length == 3 && strncasecmp(name, "g++", 3) == 0);
+    return (length == 3 && same_ignoring_case_n(name, "gcc", 3)) ||
+           (length == 3 && same_ignoring_case_n(name, "g++", 3));
 }
 
 // An option that chooses the layout or the calling standard: the project's

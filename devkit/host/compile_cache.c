@@ -12,13 +12,9 @@
 #include <unistd.h>
 
 #include "names_env.h"
+#include "text.h"
 
 #define LARGEST (64u << 20) // no source or header of a GBA game comes near
-
-static int starts_with(const char *text, const char *prefix)
-{
-    return strncmp(text, prefix, strlen(prefix)) == 0;
-}
 
 // gcc -c dir/x.c writes x.o in the current folder unless -o says otherwise.
 static int output_of(char *const *args, const char *source, char *output, size_t size)
@@ -319,11 +315,11 @@ static int listed_in(const struct names *names, const char *name)
 static int next_name(const char **cursor, char *name)
 {
     const char *in = *cursor;
-    while (*in == ' ' || *in == '\t' || (in[0] == '\\' && in[1] == '\n'))
+    while (is_blank(*in) || (in[0] == '\\' && in[1] == '\n'))
         in += in[0] == '\\' ? 2 : 1;
     if (*in == '\0' || *in == '\n')
         return 0;
-    while (*in && *in != ' ' && *in != '\t' && *in != '\n' && !(in[0] == '\\' && in[1] == '\n')) {
+    while (*in && !is_blank(*in) && *in != '\n' && !(in[0] == '\\' && in[1] == '\n')) {
         if ((in[0] == '\\' && (in[1] == ' ' || in[1] == '#')) || (in[0] == '$' && in[1] == '$'))
             ++in;
         *name++ = *in++;
@@ -581,7 +577,7 @@ static int named_file(const char *dep, const struct names *deps, const struct na
     int found = 0;
     for (char *at = (char *)text; !found && (at = strstr(at, "include"));) {
         at += 7;
-        while (*at == ' ' || *at == '\t')
+        while (is_blank(*at))
             ++at;
         if (*at != '"' && *at != '<')
             continue;

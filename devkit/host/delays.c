@@ -10,10 +10,7 @@
 #include <string.h>
 #include <unistd.h>
 
-static int starts_with(const char *text, const char *prefix)
-{
-    return strncmp(text, prefix, strlen(prefix)) == 0;
-}
+#include "text.h"
 
 // Whether the line asks GCC to unroll loops.
 static int unrolls(int argc, char **argv)

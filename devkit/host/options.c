@@ -6,16 +6,11 @@
 
 #include "abi.h"
 #include "delays.h"
+#include "text.h"
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <strings.h>
-
-static int starts_with(const char *text, const char *prefix)
-{
-    return strncmp(text, prefix, strlen(prefix)) == 0;
-}
 
 static int ends_with(const char *text, const char *suffix)
 {
@@ -50,11 +45,11 @@ static int kit_specs(const char *file, int *multiboot)
 {
     const char *slash = strrchr(file, '/'), *backslash = strrchr(file, '\\');
     const char *name = slash > backslash ? slash + 1 : backslash ? backslash + 1 : file;
-    if (strcasecmp(name, "gba_mb.specs") == 0) {
+    if (same_ignoring_case(name, "gba_mb.specs")) {
         *multiboot = 1;
         return 1;
     }
-    return strcasecmp(name, "gba.specs") == 0;
+    return same_ignoring_case(name, "gba.specs");
 }
 
 int drop_kit_specs(int argc, char **argv, int *multiboot)

@@ -26,6 +26,7 @@
 #include "make.h"
 #include "names_env.h"
 #include "options.h"
+#include "text.h"
 
 extern char **environ;
 
@@ -85,11 +86,6 @@ static int runnable(const char *path)
 {
     struct stat status;
     return path && stat(path, &status) == 0 && S_ISREG(status.st_mode) && access(path, X_OK) == 0;
-}
-
-static int starts_with(const char *text, const char *prefix)
-{
-    return strncmp(text, prefix, strlen(prefix)) == 0;
 }
 
 static int compile_only(int argc, char **argv)
@@ -274,8 +270,8 @@ static int run_cached(char **args, int n, const char *kit)
 static int ccache_setting(const char *name)
 {
     const char *value = getenv(name);
-    return value && strcmp(value, "0") != 0 && strcasecmp(value, "false") != 0 &&
-           strcasecmp(value, "no") != 0 && strcasecmp(value, "disable") != 0;
+    return value && strcmp(value, "0") != 0 && !same_ignoring_case(value, "false") &&
+           !same_ignoring_case(value, "no") && !same_ignoring_case(value, "disable");
 }
 
 // The folder ccache keeps its files in, named to ccache by its full path;
