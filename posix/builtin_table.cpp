@@ -54,7 +54,7 @@ const builtin table[] = {
     {"ren", true, level::always, words<ren>},
     {"rename", true, level::always, words<ren>},
     {"rmdir", true, level::always, words<rd>},
-    {"set", true, level::onfailure, member<&shell::set>},
+    {"set", true, level::always, member<&shell::set>},
     {"setlocal", true, level::always, member<&shell::setlocal>},
     {"shift", true, level::never, member<&shell::shift>},
     {"start", true, level::always, words<start>},

@@ -191,7 +191,26 @@ private:
         if (endofstatement() || at() == '&' || at() == '|')
             return n;
         bool quiet = n.quiet;
-        if (at() == '(') {
+        // Redirections may come before a block: ">log (echo a)". Before a
+        // command they are the command's own text to read.
+        node before;
+        std::size_t start = i;
+        while (!failed() && (at() == '>' || at() == '<' || (digit(at()) && at(1) == '>'))) {
+            if (digit(at()))
+                redirection(before, (++i, s[i - 1] - '0'));
+            else
+                redirection(before, at() == '<' ? 0 : 1);
+            skipblanks();
+        }
+        if (failed())
+            return n;
+        if (!before.redirects.empty() && at() == '(') {
+            n = block();
+            n.redirects.insert(n.redirects.begin(), before.redirects.begin(), before.redirects.end());
+        } else if (!before.redirects.empty()) {
+            i = start;
+            n = command();
+        } else if (at() == '(') {
             n = block();
         } else if (keyword("if")) {
             n = condition();

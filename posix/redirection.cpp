@@ -60,7 +60,11 @@ bool redirection::open(const std::vector<redirect>& targets)
             continue;
         }
         std::string path, error;
-        std::string name = text::unquoted(r.target);
+        // Quotes anywhere only group: ."\f"oo is .\foo.
+        std::string name;
+        for (char c : r.target)
+            if (c != '"')
+                name += c;
         int file = -1;
         if (mappath(name, path, error)) {
             int flags = r.op == '<' ? O_RDONLY : O_WRONLY | O_CREAT | (r.op == 'a' ? O_APPEND : O_TRUNC);

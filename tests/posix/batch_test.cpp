@@ -396,6 +396,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchFlow, ::testing::Values(
     flowcase{"labels: '@  :  name' is one, '::name' never is",
              "goto dest\necho never\n@   :     dest>rubbish\necho at dest\ngoto ::c\n::c\necho never\n",
              "at dest\n", 1},
+    flowcase{"redirections before a block or a command; quotes inside a target only group",
+             ">a.txt (echo one)\n>>a.txt echo two\necho three>.\"\\b\"x.txt\ntype a.txt\ntype bx.txt\n",
+             "one\ntwo\nthree\n", 0},
+    flowcase{"a set that succeeds leaves errorlevel 0",
+             "set nosuchvariable 2>nul\necho %errorlevel%\nset v=1\necho %errorlevel%\n", "1\n0\n", 0},
     flowcase{"a doubling variable ends the batch, never the machine",
              "set x=ab\n:again\nset x=%x%%x%\ngoto again\n", "", 1}));
 
