@@ -19,9 +19,10 @@ namespace posix {
 
 namespace {
 
-// What the child takes as the batch's PATH (ours is kept apart from the
-// POSIX PATH its programs run with).
-constexpr const char* inheritedpath = "VORNAKIT_BATCH_PATH";
+// The batch PATH an interpreter starts with, in Windows form, handed down
+// by cmd /c or drive C's make (ours is kept apart from the POSIX PATH its
+// programs run with).
+constexpr const char* inheritedpath = "VORNAKIT_CMD_PATH";
 
 bool special(char c) { return std::strchr("&<>()@^|", c) != nullptr; }
 

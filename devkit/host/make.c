@@ -8,10 +8,10 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include "names_env.h"
-#include "text.h"
 
 // What make passes before a recipe line when it runs it through us.
 #define RECIPE "--vornakit-recipe"
@@ -31,7 +31,7 @@ static int cmd_only(const char *word, size_t size)
     static const char *const names[] = {"del", "erase", "copy", "xcopy", "type", "ren", "rename",
                                         "move", "rd", "md", "cls", "attrib", NULL};
     for (const char *const *name = names; *name; ++name)
-        if (strlen(*name) == size && same_ignoring_case_n(word, *name, size))
+        if (strlen(*name) == size && strncasecmp(word, *name, size) == 0)
             return 1;
     return 0;
 }
@@ -62,12 +62,12 @@ static int windows_path(const char *word, size_t size)
 // 1 when a recipe line was written for cmd.exe.
 static int cmd_recipe(const char *line)
 {
-    while (*line == '@' || *line == '-' || *line == '+' || is_blank(*line))
+    while (*line == '@' || *line == '-' || *line == '+' || *line == ' ' || *line == '\t')
         ++line;
     const char *at = line;
     int first = 1;
     while (*at) {
-        while (is_blank(*at))
+        while (*at == ' ' || *at == '\t')
             ++at;
         size_t size = strcspn(at, " \t&|()");
         if (size == 0) {
@@ -79,12 +79,12 @@ static int cmd_recipe(const char *line)
         }
         if (first && cmd_only(at, size))
             return 1;
-        if (first && size == 2 && same_ignoring_case_n(at, "if", 2)) {
+        if (first && size == 2 && strncasecmp(at, "if", 2) == 0) {
             const char *next = at + 2;
             while (*next == ' ')
                 ++next;
-            if (starts_ignoring_case(next, "exist ") || starts_ignoring_case(next, "not ") ||
-                starts_ignoring_case(next, "errorlevel ") || starts_ignoring_case(next, "/i ") ||
+            if (strncasecmp(next, "exist ", 6) == 0 || strncasecmp(next, "not ", 4) == 0 ||
+                strncasecmp(next, "errorlevel ", 11) == 0 || strncasecmp(next, "/i ", 3) == 0 ||
                 *next == '"')
                 return 1;
         }
@@ -104,7 +104,7 @@ static const char *shell_setting(const char *line)
     if (strncmp(line, "SHELL", 5) != 0)
         return NULL;
     line += 5;
-    while (is_blank(*line))
+    while (*line == ' ' || *line == '\t')
         ++line;
     if (line[0] == ':' && line[1] == '=')
         line += 2;
@@ -114,7 +114,7 @@ static const char *shell_setting(const char *line)
         line += 1;
     else
         return NULL;
-    while (is_blank(*line))
+    while (*line == ' ' || *line == '\t')
         ++line;
     return line;
 }
@@ -166,7 +166,7 @@ static int find_blind(const char *folder, const char *name, char *out, size_t si
     struct dirent *entry;
     int found = 0;
     while (!found && (entry = readdir(dir)))
-        if (same_ignoring_case(entry->d_name, name))
+        if (strcasecmp(entry->d_name, name) == 0)
             found = snprintf(out, size, "%s/%s", folder, entry->d_name) < (int)size;
     closedir(dir);
     return found;
@@ -235,20 +235,14 @@ static int run_recipe(const char *kit, const char *line)
                 kit);
         return 127;
     }
-    // vornakit-cmd starts with a fresh Windows PATH: the kit's folders go
-    // before the line. It takes no if, for or ( after &&: such a line runs
-    // as it is, its cmd commands work and the kit's programs are found by
-    // their path only.
-    const char *start = line + strspn(line, " \t");
-    size_t word = strcspn(start, " \t(");
-    int compound = *start == '(' || (word == 2 && strncasecmp(start, "if", 2) == 0) ||
-                   (word == 3 && strncasecmp(start, "for", 3) == 0);
-    char *text = NULL;
-    if (compound)
-        need((text = strdup(line)) != NULL);
-    else
-        need(asprintf(&text, "set PATH=C:\\devkitadv\\bin;C:\\devkitadv\\tools;%%PATH%%&&%s", line) >= 0);
-    char *args[] = {"vornakit-cmd", "/c", text, NULL};
+    // vornakit-cmd starts with the batch PATH it is handed: the kit's
+    // folders first, before the one handed to us or else Windows' own.
+    const char *above = getenv("VORNAKIT_CMD_PATH");
+    char *path = NULL;
+    need(asprintf(&path, "C:\\devkitadv\\bin;C:\\devkitadv\\tools;%s",
+                  above && *above ? above : "C:\\WINDOWS\\system32;C:\\WINDOWS") >= 0);
+    need(setenv("VORNAKIT_CMD_PATH", path, 1) == 0);
+    char *args[] = {"vornakit-cmd", "/c", (char *)line, NULL};
     execv(cmd, args);
     fprintf(stderr, "make: cannot run %s: %s\n", cmd, strerror(errno));
     return 127;
