@@ -25,6 +25,11 @@ inline bool sameignoringcase(std::string_view a, std::string_view b)
     return true;
 }
 
+inline bool startsignoringcase(std::string_view text, std::string_view start)
+{
+    return text.size() >= start.size() && sameignoringcase(text.substr(0, start.size()), start);
+}
+
 // Case-insensitive (ASCII) match of a whole name against * and ?.
 bool wildmatch(std::string_view pattern, std::string_view name);
 

@@ -1,21 +1,16 @@
 #include "cmdline.h"
 
-#include <cctype>
-
 #include "text.h"
 
 namespace posix {
 
 namespace {
 
-bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+// A line the programs run may still hold its line break: that ends a word
+// as a blank does.
+bool endsword(char c) { return text::blank(c) || c == '\r' || c == '\n'; }
 
-bool isnul(std::string_view target)
-{
-    return target.size() == 3 && std::tolower(static_cast<unsigned char>(target[0])) == 'n' &&
-           std::tolower(static_cast<unsigned char>(target[1])) == 'u' &&
-           std::tolower(static_cast<unsigned char>(target[2])) == 'l';
-}
+bool isnul(std::string_view target) { return tools::sameignoringcase(target, "nul"); }
 
 }  // namespace
 
@@ -51,7 +46,7 @@ commandline parseline(std::string_view line, bool files)
             std::size_t next = stop == line.size() ? stop : stop + 1;
             current.raw.append(line.substr(i, next - i));
             i = next;
-        } else if (blank(c)) {
+        } else if (endsword(c)) {
             endword();
             if (c != '\r' && c != '\n' && !current.raw.empty())
                 current.raw += c;
@@ -84,7 +79,7 @@ commandline parseline(std::string_view line, bool files)
                 i += 2;
                 continue;
             }
-            while (i < line.size() && blank(line[i]))
+            while (i < line.size() && endsword(line[i]))
                 ++i;
             std::size_t start = i;
             std::string target;
@@ -94,7 +89,7 @@ commandline parseline(std::string_view line, bool files)
                 target = line.substr(i + 1, stop - i - 1);
                 i = stop == line.size() ? stop : stop + 1;
             } else {
-                while (i < line.size() && !blank(line[i]) && line[i] != '&' && line[i] != '>' &&
+                while (i < line.size() && !endsword(line[i]) && line[i] != '&' && line[i] != '>' &&
                        line[i] != '|' && line[i] != '<')
                     ++i;
                 target = line.substr(start, i - start);

@@ -51,7 +51,7 @@ bool inside(const std::string& path, const std::string& folder)
 {
     if (folder == "/")
         return true;
-    return path.compare(0, folder.size(), folder) == 0 &&
+    return path.starts_with(folder) &&
            (path.size() == folder.size() || path[folder.size()] == '/');
 }
 

@@ -78,7 +78,7 @@ bool removetree(int parent, const char* name)
 
 bool within(const std::string& path, const std::string& folder)
 {
-    return path == folder || (path.compare(0, folder.size(), folder) == 0 && path.size() > folder.size() &&
+    return path == folder || (path.starts_with(folder) && path.size() > folder.size() &&
                               (folder.back() == '/' || path[folder.size()] == '/'));
 }
 

@@ -1,6 +1,5 @@
 #include "interpreter.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -17,6 +16,7 @@
 #include "paths.h"
 #include "program.h"
 #include "status.h"
+#include "text.h"
 #include "wildcard.h"
 
 namespace posix {
@@ -28,13 +28,6 @@ const bool sigpipeignored = [] {
     std::signal(SIGPIPE, SIG_IGN);
     return true;
 }();
-
-std::string lowered(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 // "not recognized" alone would hide the cause when a whole drive is
 // missing, as with VORNAKIT_DRIVE_C set to a folder that is not there.
@@ -167,9 +160,9 @@ int runone(const command& cmd, batchhooks* hooks)
     int status;
     if (hooks && hooks->builtin(cmd, io, status))
         return status;
-    const builtin* own = findbuiltin(lowered(cmd.words[0].text));
+    const builtin* own = findbuiltin(text::lowered(cmd.words[0].text));
     if (own && !own->batchonly) {
-        invocation c{lowered(cmd.words[0].text), {}, {}, io};
+        invocation c{text::lowered(cmd.words[0].text), {}, {}, io};
         for (std::size_t i = 1; i < cmd.words.size(); ++i)
             c.args.push_back(cmd.words[i].text);
         status = own->run(nullptr, c);

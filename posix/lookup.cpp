@@ -19,11 +19,6 @@ bool endswith(std::string_view name, std::string_view ending)
     return name.size() > ending.size() && tools::sameignoringcase(name.substr(name.size() - ending.size()), ending);
 }
 
-bool startswith(std::string_view name, std::string_view start)
-{
-    return name.size() >= start.size() && tools::sameignoringcase(name.substr(0, start.size()), start);
-}
-
 // cmd's PATHEXT, in its order.
 constexpr const char* pathext[] = {".com", ".exe", ".bat", ".cmd"};
 
@@ -123,7 +118,7 @@ std::vector<std::string> pathfolders(const std::string& windowspath)
         std::string last, before, mapped, error;
         lasttwo(slashed, last, before);
         // The kit's folder goes by its release too: devkitadv-r5-beta-3\bin.
-        if (tools::sameignoringcase(last, "bin") && startswith(before, "devkitadv"))
+        if (tools::sameignoringcase(last, "bin") && tools::startsignoringcase(before, "devkitadv"))
             mapped = kitbin();
         else if (mappath(entry, mapped, error))
             mapped = tools::existingspelling(mapped);

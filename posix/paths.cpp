@@ -171,7 +171,7 @@ namespace {
 // programs' own lines) it is the user's own path, left as it is.
 std::string clampedrelative(std::string relative)
 {
-    if (relative != ".." && relative.compare(0, 3, "../") != 0)
+    if (relative != ".." && !relative.starts_with("../"))
         return relative;
     char cwd[PATH_MAX];
     if (!getcwd(cwd, sizeof cwd))
