@@ -341,7 +341,8 @@ private:
             if (c == '"') {
                 quoted = true;
             } else if (c == '^') {
-                if (i + 1 < s.size() && s[i + 1] != '\n') {
+                // "^" before a line break keeps it (a joined empty line).
+                if (i + 1 < s.size()) {
                     escaped = out.size();
                     out += s[i + 1];
                 }

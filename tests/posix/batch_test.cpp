@@ -401,6 +401,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchFlow, ::testing::Values(
              "one\ntwo\nthree\n", 0},
     flowcase{"a set that succeeds leaves errorlevel 0",
              "set nosuchvariable 2>nul\necho %errorlevel%\nset v=1\necho %errorlevel%\n", "1\n0\n", 0},
+    flowcase{"^ before an empty line keeps a line break; ^ in a block joins its next line",
+             "echo a^\n\nb\n(\necho one ^\ntwo\necho three\n)\n", "a\nb\none two\nthree\n", 0},
     flowcase{"a doubling variable ends the batch, never the machine",
              "set x=ab\n:again\nset x=%x%%x%\ngoto again\n", "", 1}));
 
