@@ -23,6 +23,7 @@
 #include "status.h"
 #include "text.h"
 #include "wildcard.h"
+#include "worktally.h"
 
 namespace posix {
 
@@ -83,7 +84,7 @@ bool readscript(const std::string& path, const std::string& shown, script& into,
             head.remove_prefix(1);
         if (!head.empty() && head[0] == ':')
             if (std::string name = labelname(head); !name.empty())
-                into.labels.emplace_back(std::move(name), into.lines.size() + 1);
+                into.labels[std::move(name)].push_back(into.lines.size() + 1);
         into.lines.push_back(std::move(line));
         start = end == std::string::npos ? content.size() : end + 1;
     }
@@ -211,6 +212,7 @@ lookupvariable shell::lookup() const
 
 std::string shell::expandread(std::string_view line) const
 {
+    ++worktally().linesread;
     if (!current)
         return expandpercent(line, lookup(), nullptr, "");
     return expandpercent(line, lookup(), &current->args, current->all);
@@ -439,22 +441,19 @@ int shell::runpipe(const node& n)
 bool shell::jump(frame& f)
 {
     std::string target = labelname(label);
-    const std::vector<std::pair<std::string, std::size_t>>& labels = f.file->labels;
-    const std::pair<std::string, std::size_t>* chosen = nullptr;
-    // From the goto onwards first, then from the top.
-    for (const auto& l : labels)
-        if (l.first == target && l.second > f.next) {
-            chosen = &l;
-            break;
-        }
-    for (std::size_t k = 0; !chosen && k < labels.size(); ++k)
-        if (labels[k].first == target)
-            chosen = &labels[k];
-    if (!chosen) {
+    auto found = f.file->labels.find(target);
+    ++worktally().labelprobes;
+    if (found == f.file->labels.end()) {
         std::fprintf(stderr, "The system cannot find the batch label specified - %s\n", target.c_str());
         return false;
     }
-    f.next = chosen->second;
+    // From the goto onwards first, then from the top.
+    const std::vector<std::size_t>& at = found->second;
+    auto after = std::upper_bound(at.begin(), at.end(), f.next, [](std::size_t a, std::size_t b) {
+        ++worktally().labelprobes;
+        return a < b;
+    });
+    f.next = after != at.end() ? *after : at.front();
     return true;
 }
 
@@ -488,23 +487,12 @@ void shell::runframe(frame& f)
         std::string text = expandread(lines[first]);
         std::vector<std::size_t> starts{0};
         auto append = [&]() {
-            // A line of a block that ends in ^ joins the next one.
-            bool joins = continues(text);
-            if (joins)
-                text.pop_back();
-            starts.push_back(text.size() + (joins ? 0 : 1));
-            text += (joins ? "" : "\n") + expandread(lines[f.next++]);
+            starts.push_back(text.size() + 1);
+            text += "\n" + expandread(lines[f.next++]);
         };
         while (continues(text) && f.next < lines.size()) {
             text.pop_back();
-            std::string next = expandread(lines[f.next++]);
-            // An escaped empty line is a line break kept in the command,
-            // and the line after it joins too.
-            if (next.empty() && f.next < lines.size()) {
-                text += "^\n";
-                next = expandread(lines[f.next++]);
-            }
-            text += next;
+            text += expandread(lines[f.next++]);
         }
         parsedline parsed = parsebatch(text);
         std::size_t sinceparse = 0, step = 1;

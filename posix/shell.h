@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "batch.h"
@@ -20,7 +21,8 @@ namespace posix {
 struct script {
     std::string shown;  // as the user or the batch named it
     std::vector<std::string> lines;
-    std::vector<std::pair<std::string, std::size_t>> labels;  // lower case, the line after it
+    // Each label (lower case): the line after it, for each time it stands, in order.
+    std::unordered_map<std::string, std::vector<std::size_t>> labels;
 };
 
 // One batch file being run, or one call :label in it.
