@@ -487,12 +487,23 @@ void shell::runframe(frame& f)
         std::string text = expandread(lines[first]);
         std::vector<std::size_t> starts{0};
         auto append = [&]() {
-            starts.push_back(text.size() + 1);
-            text += "\n" + expandread(lines[f.next++]);
+            // A line of a block that ends in ^ joins the next one.
+            bool joins = continues(text);
+            if (joins)
+                text.pop_back();
+            starts.push_back(text.size() + (joins ? 0 : 1));
+            text += (joins ? "" : "\n") + expandread(lines[f.next++]);
         };
         while (continues(text) && f.next < lines.size()) {
             text.pop_back();
-            text += expandread(lines[f.next++]);
+            std::string next = expandread(lines[f.next++]);
+            // An escaped empty line is a line break kept in the command,
+            // and the line after it joins too.
+            if (next.empty() && f.next < lines.size()) {
+                text += "^\n";
+                next = expandread(lines[f.next++]);
+            }
+            text += next;
         }
         parsedline parsed = parsebatch(text);
         std::size_t sinceparse = 0, step = 1;
