@@ -140,6 +140,9 @@ int openread(const std::filesystem::path& path);
 // Raises the number of files the tool may hold open to the most it is
 // allowed; false when that was reached already or cannot be raised.
 bool morefiles();
+// Has memory the tool frees kept for what it builds next rather than given
+// back to the system, where the C library allows it.
+void keepfreedmemory();
 // Creates a new file beside `target` that did not exist before (never
 // following a link or truncating anything), and has it removed if the tool
 // is ended by SIGINT, SIGTERM or SIGHUP. -1 when it cannot.

@@ -2,6 +2,9 @@
 // and writes, copies in the kernel, exclusive temporaries that a signal
 // removes, and a replacement that costs no forced flush.
 #include <fcntl.h>
+#if __has_include(<malloc.h>)
+#include <malloc.h>
+#endif
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -242,6 +245,15 @@ void forgetlength()
     ending::blocker held;
     ending::forget(cuttinghandle);
     cuttinghandle = -1;
+}
+
+void keepfreedmemory()
+{
+    // glibc's tunables; other C libraries keep their own ways.
+#ifdef M_MMAP_THRESHOLD
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
 }
 
 long long kernelcopy(int in, int out, std::uint64_t offset, std::uint64_t count)

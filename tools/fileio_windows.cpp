@@ -174,6 +174,9 @@ bool putinplace(int fd, const fs::path& temp, const fs::path& target)
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
+// The C runtime's heap has no such setting.
+void keepfreedmemory() {}
+
 }  // namespace sys
 
 }  // namespace tools

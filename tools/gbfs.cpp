@@ -4,9 +4,6 @@
 #include <cstdint>
 #include <span>
 #include <unordered_map>
-#if __has_include(<malloc.h>)
-#include <malloc.h>
-#endif
 
 #include "fileio.h"
 #include "gbfs_core.h"
@@ -302,12 +299,8 @@ int run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-#ifdef M_MMAP_THRESHOLD
-    // Memory freed is kept for the next structure rather than handed back
-    // and taken anew: every page first touched costs a fault, on a virtual
-    // machine about as much as the kernel's copy of a small file.
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-#endif
+    // Every page first touched costs a fault, on a virtual machine about as
+    // much as the kernel's copy of a small file.
+    tools::sys::keepfreedmemory();
     return tools::guarded("gbfs", [&] { return run(argc, argv); });
 }
