@@ -28,6 +28,13 @@ int member(shell* sh, const invocation& c)
 int pausecommand(shell*, const invocation& c) { return pause(c.io); }
 int clscommand(shell*, const invocation& c) { return cls(c.io); }
 
+// start finds a program along the batch's own PATH.
+int startcommand(shell* sh, const invocation& c)
+{
+    std::optional<std::string> path = sh ? sh->variable("PATH") : std::nullopt;
+    return start(c.args, path ? *path : std::string(), c.io);
+}
+
 const builtin table[] = {
     {"call", true, level::never, member<&shell::call>},
     {"cd", true, level::always, words<cd>},
@@ -49,15 +56,17 @@ const builtin table[] = {
     {"pause", false, level::never, pausecommand},
     {"popd", true, level::always, words<popd>},
     {"pushd", true, level::always, words<pushd>},
-    {"rd", true, level::always, words<rd>},
+    // rd leaves errorlevel as it was, failing or not, as cmd's does: only
+    // && and || see how it went.
+    {"rd", true, level::never, words<rd>},
     {"rem", true, level::never, member<&shell::rem>},
     {"ren", true, level::always, words<ren>},
     {"rename", true, level::always, words<ren>},
-    {"rmdir", true, level::always, words<rd>},
+    {"rmdir", true, level::never, words<rd>},
     {"set", true, level::always, member<&shell::set>},
     {"setlocal", true, level::always, member<&shell::setlocal>},
     {"shift", true, level::never, member<&shell::shift>},
-    {"start", true, level::always, words<start>},
+    {"start", true, level::always, startcommand},
     {"title", true, level::never, words<title>},
     {"type", true, level::always, words<type>},
     {"ver", true, level::never, words<ver>},

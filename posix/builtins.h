@@ -50,10 +50,11 @@ int popd(const std::vector<std::string>& args, streams io);
 int title(const std::vector<std::string>& args, streams io);
 // ver: the Windows of the kit's users.
 int ver(const std::vector<std::string>& args, streams io);
-// start ["title"] [/b /min /max /wait ...] what [args]: a cartridge opens
-// in the emulator (launch.h); a program runs without being waited for
-// (with /wait, waited for).
-int start(const std::vector<std::string>& args, streams io);
+// start [/b /min /max /wait ...] ["title"] what [args]: a cartridge opens
+// in the emulator (launch.h); a program, found as a line's is along
+// windowspath (the batch's PATH), runs without being waited for (with
+// /wait, waited for).
+int start(const std::vector<std::string>& args, const std::string& windowspath, streams io);
 
 // A line that is only a drive ("d:") makes it the current drive; an
 // unmapped one is an error (status 1) that stops the line.

@@ -155,6 +155,15 @@ int md(const std::vector<std::string>& args, streams io)
             status = complain(io, "A subdirectory or file already exists", arg);
             continue;
         }
+        // No Windows name holds a wildcard or a redirection sign: the folders
+        // before such a name are made, as cmd's md makes them, then it fails.
+        if (std::size_t bad = arg.find_first_of("*?<>|", hasdrive(arg) ? 2 : 0); bad != std::string::npos) {
+            std::size_t slash = arg.find_last_of("/\\", bad);
+            if (slash != std::string::npos && slash > 0)
+                md({arg.substr(0, slash)}, {nullptr, nullptr});
+            status = complain(io, "The filename, directory name, or volume label syntax is incorrect.", arg);
+            continue;
+        }
         if (!mappath(arg, path, error)) {
             status = complain(io, error.c_str(), arg);
             continue;

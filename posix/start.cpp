@@ -13,9 +13,9 @@
 
 namespace posix {
 
-int start(const std::vector<std::string>& args, streams io)
+int start(const std::vector<std::string>& args, const std::string& windowspath, streams io)
 {
-    bool wait = false;
+    bool wait = false, titled = false;
     std::vector<std::string> words;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -28,9 +28,12 @@ int start(const std::vector<std::string>& args, streams io)
                 ++i;  // the folder to start in: ours is the project's
             continue;
         }
-        // The first word in quotes (here: empty or with a blank) is the title.
-        if (words.empty() && i == 0 && (arg.empty() || arg == "\"\"" || arg.find(' ') != std::string::npos))
+        // The first word in quotes (here: empty or with a blank), after the
+        // switches or before them, is the title.
+        if (words.empty() && !titled && (arg.empty() || arg == "\"\"" || arg.find(' ') != std::string::npos)) {
+            titled = true;
             continue;
+        }
         words.push_back(arg);
     }
     if (words.empty())
@@ -42,7 +45,7 @@ int start(const std::vector<std::string>& args, streams io)
         if (iscartridge(name) && mappath(name, path, error))
             return opencartridge(name, tools::existingspelling(path), io);
     }
-    found what = findcommand(unquotedpath(words[0]), startingpath);
+    found what = findcommand(unquotedpath(words[0]), windowspath);
     if (what.what != found::kind::program) {
         if (io.err)
             std::fprintf(io.err, "The system cannot find the file %s.\n", words[0].c_str());

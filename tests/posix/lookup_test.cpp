@@ -209,7 +209,7 @@ class StartCartridge : public Cartridge, public ::testing::WithParamInterface<st
 TEST_P(StartCartridge, OpensItWhicheverWindowsEmulatorTheLineNames)
 {
     env.set("VORNAKIT_EMULATOR", ARGDUMP);
-    EXPECT_EQ(posix::start(GetParam().args, {nullptr, nullptr}), 0);
+    EXPECT_EQ(posix::start(GetParam().args, posix::startingpath, {nullptr, nullptr}), 0);
     EXPECT_EQ(started(), std::string(ARGDUMP) + "\ngame.gba\n--end\n");
 }
 
@@ -219,6 +219,18 @@ INSTANTIATE_TEST_SUITE_P(Lines, StartCartridge, ::testing::Values(
     startcase{{"VisualBoyAdvance.exe", "game.gba"}},
     startcase{{"C:\\Program Files\\VBA\\VisualBoyAdvance.exe", "game.gba"}},
     startcase{{"", "/min", "vba", "game.gba"}}));
+
+// start looks a program up along the PATH it is given (the batch's own),
+// and a title may follow the switches.
+TEST_F(Cartridge, StartFindsAProgramAlongTheBatchsPathAfterSwitchesAndTitle)
+{
+    ASSERT_EQ(mkdir("mine", 0777), 0);
+    ASSERT_EQ(symlink(ARGDUMP, "mine/dumper"), 0);
+    env.set("ARGDUMP_FILE", (root + "/args.log").c_str());
+    EXPECT_EQ(posix::start({"/wait", "", "dumper", "one"}, "mine", {nullptr, nullptr}), 0);
+    EXPECT_EQ(readfile(root + "/args.log").value_or(""), "mine/dumper\none\n--end\n");
+    EXPECT_NE(posix::start({"/wait", "", "dumper", "one"}, posix::startingpath, {nullptr, nullptr}), 0);
+}
 
 TEST_F(Cartridge, WithoutAnEmulatorItSaysSoInOneLineAndTheBuildGoesOn)
 {
@@ -230,7 +242,7 @@ TEST_F(Cartridge, WithoutAnEmulatorItSaysSoInOneLineAndTheBuildGoesOn)
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_NE(said.find("game.gba"), std::string::npos) << said;
     EXPECT_EQ(scratch::contents(err), "");
-    EXPECT_EQ(posix::start({"VisualBoyAdvance.exe", "game.gba"}, {nullptr, nullptr}), 0);
+    EXPECT_EQ(posix::start({"VisualBoyAdvance.exe", "game.gba"}, posix::startingpath, {nullptr, nullptr}), 0);
 }
 
 }  // namespace
