@@ -40,6 +40,13 @@ static void fail(const char *what)
     exit(127);
 }
 
+// What failed, on which file, and the system's reason.
+static void fail_on(const char *what, const char *file)
+{
+    fprintf(stderr, "%s: %s %s: %s\n", tool, what, file, strerror(errno));
+    exit(127);
+}
+
 static void missing(void)
 {
     const char *what = strcmp(tool, "gcc") == 0 || strcmp(tool, "g++") == 0
@@ -67,8 +74,10 @@ static char *lookup(const char *kit, const char *name)
     char file[PATH_MAX];
     snprintf(file, sizeof file, "%s/lib/toolchain", kit);
     FILE *list = fopen(file, "r");
+    if (!list && errno == ENOENT)
+        return NULL; // no cross toolchain when drive C was built
     if (!list)
-        return NULL;
+        fail_on("cannot read", file);
     char line[PATH_MAX + 64];
     char *found = NULL;
     size_t name_length = strlen(name);
@@ -78,6 +87,8 @@ static char *lookup(const char *kit, const char *name)
             line[name_length + 1] == '/')
             found = strdup(line + name_length + 1);
     }
+    if (ferror(list))
+        fail_on("cannot read", file);
     fclose(list);
     return found;
 }

@@ -25,3 +25,19 @@ foreach(case gone no-list)
     endif()
   endforeach()
 endforeach()
+
+# A list that is there but cannot be read is no missing package: the tools
+# say which file failed and why.
+set(kit ${FOLDER}/unreadable-list)
+file(MAKE_DIRECTORY ${kit}/bin ${kit}/lib/toolchain)
+foreach(tool gcc objcopy make)
+  file(COPY ${KIT}/bin/${tool} DESTINATION ${kit}/bin)
+  execute_process(COMMAND ${kit}/bin/${tool} --version
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(status EQUAL 0)
+    message(FATAL_ERROR "unreadable-list: ${tool} succeeded without its list")
+  endif()
+  if(NOT err MATCHES "^${tool}: cannot read [^\n]*/unreadable-list/(bin/\\.\\./)?lib/toolchain: Is a directory\n$")
+    message(FATAL_ERROR "unreadable-list: ${tool}: expected the list, as named, and why, got: [${err}]")
+  endif()
+endforeach()
