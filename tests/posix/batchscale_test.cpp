@@ -1,0 +1,209 @@
+// Batch mode on long batch files: the interpreter's looking-up (variables,
+// labels, lines read) grows with a file's length, never with its square, and
+// the variable table it keeps beside the environment stays the environment.
+// Work is counted (posix/worktally.h), never timed.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "batch.h"
+#include "scratch.h"
+#include "worktally.h"
+
+namespace {
+
+class BatchScale : public scratch::folder {
+protected:
+    // Runs make.bat made of these lines (CR LF ends); returns its status.
+    int run(const std::vector<std::string>& lines)
+    {
+        std::string text;
+        for (const std::string& line : lines)
+            text += line + "\r\n";
+        scratch::writefile("make.bat", text);
+        scratch::capture out(1), err(2);
+        int status = posix::runbatchfile("make.bat", {});
+        outtext = out.stop();
+        errtext = err.stop();
+        return status;
+    }
+
+    std::string outtext, errtext;
+};
+
+// One block of a long batch file, numbered k; each reads and sets variables
+// and jumps as the era's make.bat files and counting loops do.
+struct shape {
+    const char* what;
+    std::vector<std::string> (*block)(int k);
+};
+
+std::ostream& operator<<(std::ostream& out, const shape& s) { return out << s.what; }
+
+std::vector<std::string> forwardgotos(int k)
+{
+    std::string n = std::to_string(k);
+    return {"set v=" + n,
+            "if \"%v%\"==\"" + n + "\" goto next" + n,
+            "echo unreachable",
+            ":next" + n,
+            "set name" + n + "=value " + n,
+            "if defined name" + n + " echo block " + n,
+            "set v="};
+}
+
+std::vector<std::string> backwardloops(int k)
+{
+    std::string n = std::to_string(k);
+    return {"set c=",
+            ":top" + n,
+            "set c=%c%x",
+            "if not \"%c%\"==\"xxx\" goto top" + n,
+            "set keep" + n + "=%c%",
+            "echo %c% block " + n};
+}
+
+// The same label name in every block: each goto finds the next one down.
+std::vector<std::string> repeatedlabel(int k)
+{
+    std::string n = std::to_string(k);
+    return {"set last=" + n, "goto step", "echo unreachable", ":step", "echo %last% block " + n};
+}
+
+// A subroutine at the end called from every block.
+std::vector<std::string> calls(int k)
+{
+    std::string n = std::to_string(k);
+    return {"set arg" + n + "=" + n, "call :show %arg" + n + "%"};
+}
+
+struct work {
+    std::size_t lines, variables, labels;
+};
+
+class BatchScaleShapes : public BatchScale, public ::testing::WithParamInterface<shape> {
+protected:
+    work runblocks(int blocks)
+    {
+        std::vector<std::string> lines{"@echo off"};
+        for (int k = 0; k < blocks; ++k)
+            for (std::string& line : GetParam().block(k))
+                lines.push_back(std::move(line));
+        lines.push_back("echo done");
+        lines.push_back("goto :eof");
+        lines.push_back(":show");
+        lines.push_back("echo block %1");
+        lines.push_back("goto :eof");
+        posix::tally before = posix::worktally();
+        EXPECT_EQ(run(lines), 0) << errtext;
+        EXPECT_EQ(errtext, "");
+        // Every block ran, in order, and the end was reached.
+        EXPECT_NE(outtext.find("block " + std::to_string(blocks - 1) + "\n"), std::string::npos) << GetParam();
+        EXPECT_EQ(outtext.find("unreachable"), std::string::npos);
+        EXPECT_TRUE(outtext.size() >= 5 && outtext.substr(outtext.size() - 5) == "done\n") << outtext.substr(0, 200);
+        const posix::tally& after = posix::worktally();
+        return {after.linesread - before.linesread, after.variableprobes - before.variableprobes,
+                after.labelprobes - before.labelprobes};
+    }
+};
+
+TEST_P(BatchScaleShapes, EightTimesTheLinesIsAboutEightTimesTheWork)
+{
+    constexpr int small = 150, large = 8 * small;
+    work one = runblocks(small), eight = runblocks(large);
+    // The counters count: each line read, each variable read or set.
+    ASSERT_GE(one.lines, static_cast<std::size_t>(small) * 2);
+    ASSERT_GE(one.variables, static_cast<std::size_t>(small));
+    ASSERT_GE(one.labels, static_cast<std::size_t>(small));
+    // Linear work gives 8; a search through every variable or label seen so
+    // far gives about 64. Binary searches among labels of one name leave
+    // room above 8.
+    auto ratio = [](std::size_t a, std::size_t b) { return static_cast<double>(b) / static_cast<double>(a); };
+    EXPECT_LE(ratio(one.lines, eight.lines), 9.0);
+    EXPECT_LE(ratio(one.variables, eight.variables), 9.0);
+    EXPECT_LE(ratio(one.labels, eight.labels), 16.0);
+    // And each line costs a few look-ups, not as many as there are lines.
+    EXPECT_LE(eight.variables, eight.lines * 8 + 1000);
+    EXPECT_LE(eight.labels, eight.lines * 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, BatchScaleShapes, ::testing::Values(
+    shape{"forward gotos, a new variable in each block", forwardgotos},
+    shape{"a backward goto loop in each block", backwardloops},
+    shape{"the same label name in every block", repeatedlabel},
+    shape{"a call to a label at the end from each block", calls}));
+
+TEST_F(BatchScale, ManyVariablesSetAndRemovedInAnyOrderKeepTheRest)
+{
+    // Removing moves the last entry into the gap: every other variable must
+    // still be found, by any case of its name.
+    std::vector<std::string> lines{"@echo off"};
+    constexpr int count = 600;
+    for (int k = 0; k < count; ++k)
+        lines.push_back("set ScaleVar" + std::to_string(k) + "=v" + std::to_string(k));
+    for (int k = 0; k < count; k += 3)
+        lines.push_back("set scalevar" + std::to_string(k) + "=");
+    std::string expected;
+    for (int k = 0; k < count; ++k) {
+        std::string n = std::to_string(k);
+        lines.push_back("if defined SCALEVAR" + n + " (echo " + n + "=%scalevar" + n + "%) else echo " + n + " gone");
+        expected += k % 3 == 0 ? n + " gone\n" : n + "=v" + n + "\n";
+    }
+    // A name set again keeps its first spelling; one set anew takes its own.
+    lines.push_back("set ScaleSpelling=1");
+    lines.push_back("set SCALESPELLING=2");
+    lines.push_back("set scalespell");
+    lines.push_back("set scalevar0=back");
+    lines.push_back("set SCALEVAR0");
+    expected += "ScaleSpelling=2\nscalevar0=back\n";
+    EXPECT_EQ(run(lines), 0) << errtext;
+    EXPECT_EQ(outtext, expected);
+    // What the batch set is the process environment, which programs get.
+    ASSERT_NE(std::getenv("ScaleVar2"), nullptr);
+    EXPECT_STREQ(std::getenv("ScaleVar2"), "v2");
+    EXPECT_EQ(std::getenv("ScaleVar3"), nullptr);
+    for (int k = 0; k < count; ++k)
+        unsetenv(("ScaleVar" + std::to_string(k)).c_str());
+    unsetenv("scalevar0");
+    unsetenv("ScaleSpelling");
+}
+
+TEST_F(BatchScale, ChangesMadeBesideTheBatchAreSeen)
+{
+    // The test's own setenv and unsetenv stand for anyone else's: between
+    // two batch files, and right after the table was built.
+    scratch::environment env;
+    env.set("SCALE_OUTSIDE", "one");
+    ASSERT_EQ(run({"@echo off", "echo [%scale_outside%]", "set scale_kept=yes", "set scale_gone=soon"}), 0);
+    EXPECT_EQ(outtext, "[one]\n");
+    unsetenv("SCALE_GONE");  // no such spelling: nothing changes
+    unsetenv("scale_gone");
+    ASSERT_EQ(run({"@echo off", "echo [%scale_outside%] [%scale_kept%] [%scale_gone%]"}), 0);
+    EXPECT_EQ(outtext, "[one] [yes] []\n");
+    env.set("SCALE_OUTSIDE", "two");
+    unsetenv("scale_kept");
+    ASSERT_EQ(run({"@echo off", "echo [%scale_outside%]", "if defined scale_kept (echo kept) else echo gone",
+                   "set scale_new=1"}),
+              0);
+    EXPECT_EQ(outtext, "[two]\ngone\n");
+    ASSERT_NE(std::getenv("scale_new"), nullptr);
+    EXPECT_STREQ(std::getenv("scale_new"), "1");
+    unsetenv("scale_new");
+}
+
+TEST_F(BatchScale, EndlocalBringsBackTheVariablesAsTheyWere)
+{
+    scratch::environment env;
+    env.set("SCALE_BEFORE", "old");
+    ASSERT_EQ(run({"@echo off", "setlocal", "set scale_before=", "set scale_inside=1", "endlocal",
+                   "echo [%scale_before%] [%scale_inside%]"}),
+              0);
+    EXPECT_EQ(outtext, "[old] []\n");
+    EXPECT_STREQ(std::getenv("SCALE_BEFORE"), "old");
+    EXPECT_EQ(std::getenv("scale_inside"), nullptr);
+}
+
+}  // namespace
