@@ -268,6 +268,15 @@ bool mapargument(std::string_view word, std::string& mapped, std::string& error)
         mapped = word;
         return true;
     }
+    // A program may read a project's "..\..\src\*.c" above the folder the
+    // batch started in; the built-ins never climb there.
+    if (!hasdrive(word) && word.size() >= 2 && word[0] == '.' && word[1] == '.' &&
+        devicename(word) == device::none) {
+        std::string path(word);
+        std::replace(path.begin(), path.end(), '\\', '/');
+        mapped = collapsed(path);
+        return true;
+    }
     return mappath(word, mapped, error);
 }
 

@@ -21,7 +21,8 @@ bool mappath(std::string_view windows, std::string& mapped, std::string& error);
 
 // A program's argument: a switch ("/c", "/O2": a slash and one word that
 // names nothing on this system's root) reaches the program as written;
-// anything else is a path, mapped as mappath maps it.
+// a relative path may climb above a batch's start folder (a program reads
+// "..\..\src\*.c" of its project); anything else is mapped as mappath does.
 bool mapargument(std::string_view word, std::string& mapped, std::string& error);
 
 // The devices every folder has on Windows: nul, con, prn, aux, com1-com9 and
