@@ -617,8 +617,9 @@ std::string shell::capture(const std::string& line)
     bool wasechoing = echoing;
     {
         redirection redirected;
+        // for /f runs its command as cmd /c does, quotes and all.
         if (redirected.tofd(1, fileno(into)))
-            runtext(line, true);
+            runtext(cmdline(line, false), true);
     }
     echoing = wasechoing;
     std::rewind(into);

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <sys/stat.h>
 
+#include "drives.h"
 #include "paths.h"
 #include "shell.h"
 #include "text.h"
@@ -201,19 +202,24 @@ int shell::forfiles(const node& n, const std::vector<std::string>& items, bool f
 int shell::forrecursive(const node& n, const std::vector<std::string>& items)
 {
     std::string root = text::unquoted(atrun(n.root));
-    std::string shownroot, mapped, error;
+    std::string mapped, error;
     char cwd[4096];
+    std::string here = getcwd(cwd, sizeof cwd) ? cwd : ".";
     if (root.empty()) {
-        shownroot = getcwd(cwd, sizeof cwd) ? cwd : ".";
-        mapped = shownroot;
+        mapped = here;
     } else {
         if (!mappath(root, mapped, error))
             return 0;
         mapped = tools::existingspelling(mapped);
-        shownroot = mapped;
+        if (mapped.empty() || mapped[0] != '/')
+            mapped = here + "/" + mapped;
     }
-    if (!shownroot.empty() && shownroot.back() == '/')
+    // Each path as cmd shows it: "D:\work\x\." on a drive.
+    std::string shownroot = shownpath(collapsed(mapped));
+    char separator = hasdrive(shownroot) ? '\\' : '/';
+    while (shownroot.size() > 1 && (shownroot.back() == '/' || shownroot.back() == '\\'))
         shownroot.pop_back();
+
     int status = 0;
     char v = n.variable[0];
     std::vector<std::pair<std::string, std::string>> pending{{mapped, shownroot}};
@@ -224,14 +230,12 @@ int shell::forrecursive(const node& n, const std::vector<std::string>& items)
             if (state != flow::next)
                 break;
             if (!haswildcard(item)) {
-                status = forbody(n, {{v, shown + "/" + (item == "." ? std::string() : text::unquoted(item))}});
-                if (item == ".")
-                    loops.erase(v);
+                status = forbody(n, {{v, shown + separator + text::unquoted(item)}});
                 continue;
             }
             for (const std::string& match : tools::expandpattern(folder + "/" + text::unquoted(item), tools::entries::files)) {
                 std::size_t slash = match.find_last_of('/');
-                status = forbody(n, {{v, shown + "/" + match.substr(slash + 1)}});
+                status = forbody(n, {{v, shown + separator + match.substr(slash + 1)}});
                 if (state != flow::next)
                     break;
             }
@@ -239,7 +243,7 @@ int shell::forrecursive(const node& n, const std::vector<std::string>& items)
         std::vector<std::string> below = subfolders(folder);
         std::vector<std::pair<std::string, std::string>> next;
         for (const std::string& name : below)
-            next.emplace_back(folder + "/" + name, shown + "/" + name);
+            next.emplace_back(folder + "/" + name, shown + separator + name);
         // Depth first, as cmd walks a tree.
         pending.insert(pending.begin(), next.begin(), next.end());
     }

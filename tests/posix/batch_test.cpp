@@ -536,6 +536,21 @@ TEST_F(Batch, ProgramsKeepThePosixPath)
     unsetenv("CFLAGS");
 }
 
+TEST_F(Batch, ForRecursiveShowsPathsAsCmdDoesOnADrive)
+{
+    env.set("VORNAKIT_DRIVE_D", project.c_str());
+    ASSERT_EQ(mkdir("sub", 0777), 0);
+    writefile("sub/x.c", "");
+    EXPECT_EQ(run("@echo off\nfor /r %%i in (. *.c) do echo %%i\nfor /r sub %%i in (.) do echo %%i\n"), 0) << errtext;
+    EXPECT_EQ(outtext, "D:\\.\nD:\\sub\\.\nD:\\sub\\x.c\nD:\\sub\\.\n");
+}
+
+TEST_F(Batch, ForOverACommandTakesItsQuotesAsCmdCDoes)
+{
+    EXPECT_EQ(run("@echo off\nfor /f \"usebackq delims=\" %%i in (`\"echo a\" b`) do echo [%%i]\n"), 0) << errtext;
+    EXPECT_EQ(outtext, "[a b]\n");
+}
+
 TEST_F(Batch, CommandLineMode)
 {
     scratch::capture out(1), err(2);
