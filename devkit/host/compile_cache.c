@@ -535,6 +535,25 @@ static int system_header(const char *dep, const char *kit)
            starts_with(dep, "/usr/lib/arm-none-eabi/") || (starts_with(dep, kit) && dep[strlen(kit)] == '/');
 }
 
+// Whether two names lead to one file: the kit's folder as "bin/../include"
+// on the command line and as "include" in the list, say.
+static int same_file(const char *a, const char *b)
+{
+    struct stat one, other;
+    return stat(names_found(a), &one) == 0 && stat(names_found(b), &other) == 0 && one.st_dev == other.st_dev &&
+           one.st_ino == other.st_ino;
+}
+
+// Whether `path` is listed under another name (gcc writes the kit's
+// headers without the "..", and #include_next reads them first).
+static int listed_as(const struct names *deps, const char *path)
+{
+    for (size_t i = 0; i < deps->count; ++i)
+        if (same_file(deps->at[i], path))
+            return 1;
+    return 0;
+}
+
 // Whether some name the compiler looked for `dep` under, in a folder it
 // searched first, is there now: a header that appeared earlier on the path.
 // -1 when a precompiled header could have been used instead.
@@ -545,7 +564,8 @@ static int shadowed(const char *dep, const char *name, const struct names *earli
     snprintf(gch, sizeof gch, "%s.gch", name);
     for (size_t g = 0; g < count; ++g) {
         if (join(path, sizeof path, earlier->at[g], name) && strcmp(path, dep) != 0 &&
-            there_once(looked, path) && !listed_in(deps, path))
+            there_once(looked, path) && !listed_in(deps, path) && !same_file(path, dep) &&
+            !listed_as(deps, path))
             return 1;
         if (join(path, sizeof path, earlier->at[g], gch) && there_once(looked, path))
             return -1;

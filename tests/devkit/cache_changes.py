@@ -74,17 +74,27 @@ CHANGES = [
 class EveryChangeIsCompiled(unittest.TestCase):
     def test_an_unchanged_compile_is_a_cache_hit(self):
         """The other cases mean something only if the cache answers at all."""
-        run = Run("unchanged", FILES, True)
+        # The kit's own headers over the C library's: named "bin/../include"
+        # on the line and "include" in the compiler's list, one file.
+        files = {**FILES, "libc.c": "#include <stdio.h>\n#include <string.h>\n"
+                                    "int say(const char *s) { return puts(s) + (int)strlen(s); }\n"}
+        run = Run("unchanged", files, True)
         for args, output in ((FLAGS + ["-Iinc", "game.c"], "game.o"),
-                             (FLAGS + ["-Iinc", "game.c", "-o", "sub/named.o"], "sub/named.o")):
+                             (FLAGS + ["-Iinc", "game.c", "-o", "sub/named.o"], "sub/named.o"),
+                             (FLAGS + ["libc.c"], "libc.o")):
             (run.project / output).parent.mkdir(exist_ok=True)
             for _ in range(2):
                 self.assertEqual(run.gcc(args)[0], 0)
-            before = hits(run)
+            before = ccache_runs(run)
             (run.project / output).unlink()
             status, said = run.gcc(args)
             self.assertEqual(status, 0, said)
-            self.assertEqual(hits(run), before + 1, f"an unchanged compile of {output} missed the cache")
+            after = ccache_runs(run)
+            # One call of ccache, answered: not compiled again over the entry.
+            self.assertEqual(hits(run), before.get("direct_cache_hit", 0) + before.get("preprocessed_cache_hit", 0) + 1,
+                             f"an unchanged compile of {output} missed the cache")
+            self.assertEqual(after.get("recache", 0), before.get("recache", 0),
+                             f"an unchanged compile of {output} was compiled again over its entry")
             self.assertEqual((run.project / output).read_bytes(), reference(run, args, {}, output))
         self.assertEqual(sorted(p.name for p in run.tmp.iterdir()), [], "temporaries left")
 
