@@ -197,6 +197,24 @@ std::string clampedrelative(std::string relative)
     return (top == "/" ? "" : top) + collapsed(below + "/" + relative);
 }
 
+// "C:..\\x" from drive C's folder "sub" is "C:\\x": the ".." of a path
+// relative to a drive's folder stops at that drive's root, as "\\.." does.
+std::string belowroot(char drive, const std::string& folder, const std::string& rest)
+{
+    std::string root, error;
+    char real[PATH_MAX];
+    if (!drivefolder(drive, root, error) || !realpath(root.c_str(), real))
+        return collapsed("/" + rest).insert(0, root);
+    std::string top = real;
+    std::string below;
+    if (folder.size() > top.size() && folder.compare(0, top.size(), top) == 0 && folder[top.size()] == '/')
+        below = folder.substr(top.size());
+    else if (folder.size() > root.size() && folder.compare(0, root.size(), root) == 0 &&
+             folder[root.size()] == '/')
+        below = folder.substr(root.size());
+    return (top == "/" ? "" : top) + collapsed(below + "/" + rest);
+}
+
 }  // namespace
 
 bool mappath(std::string_view windows, std::string& mapped, std::string& error)
@@ -229,9 +247,9 @@ bool mappath(std::string_view windows, std::string& mapped, std::string& error)
         if (!drivecurrentfolder(path[0], folder, error))
             return false;
         if (folder.empty())
-            mapped = rest.empty() ? "." : collapsed(rest);
+            mapped = rest.empty() ? "." : clampedrelative(collapsed(rest));
         else
-            mapped = rest.empty() ? folder : collapsed(folder + "/" + rest);
+            mapped = rest.empty() ? folder : belowroot(path[0], folder, rest);
         return true;
     }
     if (windows[0] == '\\') {

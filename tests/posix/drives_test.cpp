@@ -58,6 +58,11 @@ INSTANTIATE_TEST_SUITE_P(Table, RootedPath, ::testing::Values(
     mapcase{"\\a\\..\\..\\..", "/drives/c/"},
     mapcase{"C:\\..\\..\\x", "/drives/c/x"},
     mapcase{"D:\\x\\..\\..\\..\\y", "/drives/d/y"},
+    // Relative to a drive's own folder: its ".." stops at that drive's root too.
+    mapcase{"C:..\\..\\y", "/drives/c/y"},
+    mapcase{"C:x\\..\\..\\..\\y", "/drives/c/y"},
+    mapcase{"D:..", "/drives/d/"},
+    mapcase{"D:data\\z.bin", "/drives/d/data/z.bin"},
     mapcase{"sub\\..\\main.c", "main.c"},
     mapcase{"a\\.\\b\\..\\c.o", "a/c.o"},
     mapcase{".\\make", "./make"},
