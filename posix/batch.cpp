@@ -7,8 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,26 +56,46 @@ std::string labelname(std::string_view text)
 
 bool readscript(const std::string& path, const std::string& shown, script& into, std::string& why)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // Read whole in a few calls: the lines are views into this one buffer.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         why = std::strerror(errno);
         return false;
     }
-    std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
-        why = std::strerror(errno);
-        return false;
+    std::string& content = into.content;
+    struct stat st;
+    content.resize(fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 4096);
+    std::size_t have = 0;
+    for (;;) {
+        if (have == content.size())
+            content.resize(content.size() * 2);
+        ssize_t got = read(fd, content.data() + have, content.size() - have);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            why = std::strerror(errno);
+            close(fd);
+            return false;
+        }
+        if (got == 0)
+            break;
+        have += static_cast<std::size_t>(got);
     }
+    close(fd);
+    content.resize(have);
     // DOS editors of the time could leave a Ctrl-Z at the end.
     while (!content.empty() && content.back() == '\x1a')
         content.pop_back();
     into.shown = shown;
+    char cwd[PATH_MAX];
+    into.path = !path.empty() && path[0] == '/' ? path : std::string(getcwd(cwd, sizeof cwd) ? cwd : ".") + "/" + path;
+    into.lines.reserve(static_cast<std::size_t>(std::count(content.begin(), content.end(), '\n')) + 1);
     std::size_t start = 0;
     while (start < content.size()) {
         std::size_t end = content.find('\n', start);
-        std::string line = content.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string_view line = std::string_view(content).substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+            line.remove_suffix(1);
         // "@  :  name" is a label too.
         std::string_view head = text::leftblanks(line);
         while (!head.empty() && (head[0] == '@' || blank(head[0])))
@@ -85,7 +103,7 @@ bool readscript(const std::string& path, const std::string& shown, script& into,
         if (!head.empty() && head[0] == ':')
             if (std::string name = labelname(head); !name.empty())
                 into.labels[std::move(name)].push_back(into.lines.size() + 1);
-        into.lines.push_back(std::move(line));
+        into.lines.push_back(line);
         start = end == std::string::npos ? content.size() : end + 1;
     }
     return true;
@@ -215,7 +233,7 @@ std::string shell::expandread(std::string_view line) const
     ++worktally().linesread;
     if (!current)
         return expandpercent(line, lookup(), nullptr, "");
-    return expandpercent(line, lookup(), &current->args, current->all);
+    return expandpercent(line, lookup(), &current->args, current->all, &current->file->path);
 }
 
 std::string shell::atrun(std::string_view raw) const
@@ -469,7 +487,7 @@ void shell::runframe(frame& f)
 {
     frame* caller = current;
     current = &f;
-    const std::vector<std::string>& lines = f.file->lines;
+    const std::vector<std::string_view>& lines = f.file->lines;
     while (f.next < lines.size() && state == flow::next) {
         std::size_t first = f.next++;
         std::string_view start = text::leftblanks(lines[first]);

@@ -204,7 +204,8 @@ std::string pathmodifiers(std::string_view mods, const std::string& raw, const l
 }
 
 std::string expandpercent(std::string_view text, const lookupvariable& lookup,
-                          const std::vector<std::string>* args, const std::string& allargs)
+                          const std::vector<std::string>* args, const std::string& allargs,
+                          const std::string* self)
 {
     std::string out;
     auto argument = [args](int n) {
@@ -244,7 +245,9 @@ std::string expandpercent(std::string_view text, const lookupvariable& lookup,
                     j = colon + 1;
             }
             if (j < text.size() && text[j] >= '0' && text[j] <= '9') {
-                out += pathmodifiers(text.substr(i + 2, j - i - 2), argument(text[j] - '0'), lookup);
+                std::string_view mods = text.substr(i + 2, j - i - 2);
+                bool file = text[j] == '0' && self && !mods.empty();
+                out += pathmodifiers(mods, file ? *self : argument(text[j] - '0'), lookup);
                 i = j + 1;
                 continue;
             }

@@ -15,8 +15,11 @@ using lookupvariable = std::function<std::optional<std::string>(std::string_view
 // A batch file's: %NAME%, %0-%9, %~dp1, %*, %% as cmd reads them; an
 // undefined name gives nothing and a lone % is dropped. args is null on a
 // cmd /c line, where an undefined %NAME% stays as written.
+// self is the batch file's own path, which %~dp0 and the other modifiers of
+// %0 read (in a call :label too, where %0 is the label).
 std::string expandpercent(std::string_view line, const lookupvariable& lookup,
-                          const std::vector<std::string>* args, const std::string& allargs);
+                          const std::vector<std::string>* args, const std::string& allargs,
+                          const std::string* self = nullptr);
 
 // !NAME! (and its modifiers) in a command about to run; ^ escapes.
 std::string expanddelayed(std::string_view text, const lookupvariable& lookup);

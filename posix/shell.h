@@ -20,9 +20,15 @@ namespace posix {
 
 struct script {
     std::string shown;  // as the user or the batch named it
-    std::vector<std::string> lines;
+    std::string path;   // where it is, absolute: %~dp0 wherever the batch went
+    std::vector<std::string_view> lines;  // into content, without their line ends
     // Each label (lower case): the line after it, for each time it stands, in order.
     std::unordered_map<std::string, std::vector<std::size_t>> labels;
+    std::string content;  // the whole file, as read
+
+    script() = default;
+    script(const script&) = delete;  // the lines would still point into the first
+    script& operator=(const script&) = delete;
 };
 
 // One batch file being run, or one call :label in it.

@@ -403,6 +403,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchFlow, ::testing::Values(
              "set nosuchvariable 2>nul\necho %errorlevel%\nset v=1\necho %errorlevel%\n", "1\n0\n", 0},
     flowcase{"^ before an empty line keeps a line break; ^ in a block joins its next line",
              "echo a^\n\nb\n(\necho one ^\ntwo\necho three\n)\n", "a\nb\none two\nthree\n", 0},
+    flowcase{"%~dp0 is the batch file's folder after a cd; %~nx0 in a call :label is the file's",
+             "set here=%~dp0\nmd sub\ncd sub\nif \"%~dp0\"==\"%here%\" echo same\ncall :f\ngoto :eof\n:f\necho %0 %~nx0\n",
+             "same\n:f make.bat\n", 0},
     flowcase{"a doubling variable ends the batch, never the machine",
              "set x=ab\n:again\nset x=%x%%x%\ngoto again\n", "", 1}));
 
