@@ -162,9 +162,13 @@ class AssemblyFailures(ProgramTest):
         os.remove(self.ws.path("lz/B.lz"))
         run = self.ws.run(PROGRAM)
         self.assertEqual(run.calls[0], ("gbfs", ["tvqgba.gbfs", "lz/*.lz"]))
-        # gbfs finds no file of that name and fails: an assembly failure.
+        # gbfs finds no file of that name and fails: an assembly failure,
+        # after which the build runs on to the end.
         self.assertIn(b"gbfs: cannot read lz/*.lz", run.stdout)
         self.assertEqual(run.status, 1, run.stderr)
+        self.assertEqual(run.calls[1:], ALL_CALLS[1:])
+        self.assertIn(CONVERTED, run.lines)
+        self.assertEqual(run.lines[-2:], [PROMPT, b""])
 
 
 class Spelling(ProgramTest):
