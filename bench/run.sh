@@ -23,9 +23,9 @@ echo "== building (Release) in $build"
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build "$build" --target vornakit gbfs reliability-fixturetool reliability-interpret >/dev/null
+cmake --build "$build" --target vornakit gbfs fixturetool reliability-interpret >/dev/null
 bin=$build/bin
-fixture=$build/tests/reliability/reliability-fixturetool
+fixture=$build/tests/fixture/fixturetool
 interp=$build/tests/reliability/reliability-interpret
 
 work=$(mktemp -d "$base/vornakit-bench.XXXXXX")
@@ -46,7 +46,7 @@ for tool in devkitadv/bin/gcc devkitadv/bin/objcopy devkitadv/tools/gbafix; do
   mkdir -p "$drive/$(dirname $tool)"
   cp "$fixture" "$drive/$tool"
 done
-export VORNAKIT_DRIVE_C="$drive" FIXTURE_ROMSIZE=262144
+export VORNAKIT_DRIVE_C="$drive" FIXTURE_ROMSIZE=262144 FIXTURE_QUIET=1
 for scale in 1 10; do
   project=$work/project$scale
   python3 "$root/bench/mkfiles.py" "$project/lz" $((20 * scale)) 16384 lz

@@ -21,8 +21,8 @@ command -v dash >/dev/null || { echo "bench: dash not found" >&2; exit 1; }
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build "$build" --target vornakit reliability-fixturetool >/dev/null
-fixture=$build/tests/reliability/reliability-fixturetool
+cmake --build "$build" --target vornakit fixturetool >/dev/null
+fixture=$build/tests/fixture/fixturetool
 type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
 echo "== ${type:-RelWithDebInfo (the default)} build," \
      "$(cc --version | head -1), $(df -T "$base" | awk 'NR==2 {print $2}') in $base," \
@@ -45,7 +45,7 @@ cp "$fixture" "$project/lz/tools/gbfs"
 cp "$fixture" "$project/lz/tools/padbin"
 echo 'int main(void) { return 0; }' > "$project/main.c"
 printf 'EEPROM_V124' > "$project/ee.dat"
-export VORNAKIT_DRIVE_C="$drive" FIXTURE_ROMSIZE=262144
+export VORNAKIT_DRIVE_C="$drive" FIXTURE_ROMSIZE=262144 FIXTURE_QUIET=1
 
 cd "$project"
 # Each leaves the same tvq.gba: the floor is a fair reference.
