@@ -109,6 +109,19 @@ bool readscript(const std::string& path, const std::string& shown, script& into,
     return true;
 }
 
+// cmd reads errorlevel's number in decimal, leading zeros and a sign
+// allowed; "0x1" or "1a" is none.
+bool decimalnumber(const std::string& text)
+{
+    std::size_t k = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    if (k >= text.size())
+        return false;
+    for (; k < text.size(); ++k)
+        if (text[k] < '0' || text[k] > '9')
+            return false;
+    return true;
+}
+
 // Whether a line ends in an escape that joins the next one to it.
 bool continues(const std::string& line)
 {
@@ -298,6 +311,9 @@ int shell::run(const node& n)
     case node::kind::pipe:
         return runpipe(n);
     case node::kind::condition:
+        if ((n.check == node::test::errorlevel || n.check == node::test::cmdextversion) &&
+            !decimalnumber(atrun(n.left)))
+            return 0;
         if (test(n) != n.negate)
             return run(n.children[0]);
         return n.children.size() > 1 ? run(n.children[1]) : 0;
@@ -314,9 +330,9 @@ bool shell::test(const node& n)
     case node::test::exist:
         return pathexists(text::unquoted(left));
     case node::test::errorlevel:
-        return errorlevel >= std::strtol(left.c_str(), nullptr, 0);
+        return errorlevel >= std::strtol(left.c_str(), nullptr, 10);
     case node::test::cmdextversion:
-        return 2 >= std::strtol(left.c_str(), nullptr, 0);
+        return 2 >= std::strtol(left.c_str(), nullptr, 10);
     case node::test::defined:
         return variable(left).has_value();
     case node::test::compare: {
@@ -491,8 +507,10 @@ void shell::runframe(frame& f)
     while (f.next < lines.size() && state == flow::next) {
         std::size_t first = f.next++;
         std::string_view start = text::leftblanks(lines[first]);
-        if (start.empty() || start[0] == ':')
-            continue;  // a label, or a :: comment
+        // A label, a :: comment, or a line starting with ')' outside any
+        // block, which cmd passes over whole.
+        if (start.empty() || start[0] == ':' || start[0] == ')')
+            continue;
         lineno = first + 1;
         if (lines[first].size() > longestline) {
             std::fputs("The input line is too long.\n", stderr);

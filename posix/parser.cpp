@@ -391,14 +391,9 @@ private:
             n.check = node::test::defined;
             n.left = operand();
         } else if (bool ext = false; keyword("errorlevel") || (ext = keyword("cmdextversion"))) {
+            // Not a number ("0x1", "1a"): the whole if does nothing, as in cmd.
             n.check = ext ? node::test::cmdextversion : node::test::errorlevel;
             n.left = operand();
-            char* end = nullptr;
-            std::strtol(n.left.c_str(), &end, 0);
-            if (n.left.empty() || *end != '\0') {
-                error = "if errorlevel needs a number, not '" + n.left + "'";
-                return n;
-            }
         } else {
             n.check = node::test::compare;
             n.left = operand(true);

@@ -182,15 +182,21 @@ int shell::call(const invocation& c)
 {
     // Trailing blanks stay: "call echo x " prints them.
     std::string line(text::leftblanks(c.rest));
-    if (text::trimmed(line).empty()) {
-        std::fputs("The syntax of the command is incorrect.\n", c.io.err);
-        return errorlevel = 1;
-    }
+    // "(call )" is the idiom that clears errorlevel.
+    if (text::trimmed(line).empty())
+        return errorlevel = 0;
     // What call runs is expanded once more, a label's arguments too.
     line = expandread(line);
     std::vector<std::string> words = argumentwords(line);
     if (words.empty())
+        return errorlevel = 0;
+    // call runs a command, never a block, if or for: "call (" does nothing.
+    if (words[0][0] == '(')
         return 0;
+    if (std::string first = text::lowered(words[0]); first == "if" || first == "for") {
+        std::fprintf(c.io.err, "'%s' cannot be run by call.\n", words[0].c_str());
+        return errorlevel = 1;
+    }
     if (words[0][0] == ':') {
         // A subroutine: the same file from the label on, with its own %0..%9.
         if (!current) {

@@ -114,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(Lines, BatchParse, ::testing::Values(
     parsecase{"IF /I NOT EXIST \"my file.c\" echo no", "if /i not exist \"my file.c\" then [echo no]"},
     parsecase{"if errorlevel 1 goto fail", "if errorlevel 1 then [goto fail]"},
     parsecase{"if errorlevel 0x1 goto fail", "if errorlevel 0x1 then [goto fail]"},
-    parsecase{"if errorlevel x goto fail", "error"},
+    // Parsed: at run time an if over no number does nothing, as in cmd.
+    parsecase{"if errorlevel x goto fail", "if errorlevel x then [goto fail]"},
     parsecase{"if exist x.elf (", "incomplete"},
     parsecase{"if exist x.elf (\ndel x.elf\n) else (\necho none\n)",
               "if exist x.elf then {[del x.elf]} else {[echo none]}"},
@@ -359,9 +360,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchFlow, ::testing::Values(
              "inner12\nouter !x!\n", 0},
     flowcase{"set /a as cmd computes", "set /a x=7*(2+1)-0x10\nset /a \"y=x%%5, z=1<<3\"\necho %x% %y% %z%\n",
              "5 0 8\n", 0},
-    flowcase{"if with equ, lss, geq as numbers and text",
-             "if 10 gtr 9 echo num\nif a lss b echo text\nif 010 equ 8 echo octal\nif errorlevel 0x0 echo hex\n",
-             "num\ntext\noctal\nhex\n", 0},
+    // errorlevel's number is decimal, as cmd.exe reads it: "0x0" is none,
+    // and an if over none runs neither branch.
+    flowcase{"if with equ, lss, geq as numbers and text; errorlevel in decimal",
+             "if 10 gtr 9 echo num\nif a lss b echo text\nif 010 equ 8 echo octal\nif errorlevel 0x0 echo hex\n"
+             "if not errorlevel 0x0 echo nothex\nif errorlevel 00 echo zero\nif errorlevel 1a (echo a) else echo b\n",
+             "num\ntext\noctal\nzero\n", 0},
+    flowcase{"call with nothing clears errorlevel; call of if or for fails; a ')' line is passed over",
+             "nosuch 2>nul\n(call )\necho %errorlevel%\ncall if 1==1 echo x 2>nul\necho %errorlevel%\n"
+             "call (\n  echo one\n) else (\necho two\n)\n",
+             "0\n1\none\ntwo\n", 1},
     flowcase{"a batch run without call gets its own arguments",
              "echo @echo sub %%1 %%2> sub.bat\nsub.bat one two\necho never\n", "sub one two\n", 0},
     flowcase{"a refused for never runs its body", "for /x %%f in (a) do echo body\necho %errorlevel%\n",
