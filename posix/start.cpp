@@ -23,7 +23,7 @@ int start(const std::vector<std::string>& args, const std::string& windowspath, 
             std::string lower;
             for (char c : arg)
                 lower += tools::foldcase(c);
-            wait = wait || lower == "/wait";
+            wait = wait || lower == "/wait" || lower == "/w";
             if (lower == "/d" && i + 1 < args.size())
                 ++i;  // the folder to start in: ours is the project's
             continue;
