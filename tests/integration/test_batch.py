@@ -2,14 +2,16 @@
 line ends), run by vornakit-cmd over the real drive C; each builds a small
 game (batch/game.c) that is then booted in libmgba."""
 import os
-import pty
-import select
 import shutil
-import subprocess
+import sys
 import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "harness"))
+
+import vornakit_harness as vh  # noqa: E402
+
 BIN = os.environ.get("VORNAKIT_BIN_DIR", os.path.join(HERE, "..", "..", "build", "bin"))
 BOOT = os.environ.get("VORNAKIT_RECORD_BOOT", "")
 CMD = os.path.join(BIN, "vornakit-cmd")
@@ -140,8 +142,7 @@ class Project:
         for name in ("VORNAKIT_DRIVE_C", "VORNAKIT_DRIVE_D"):
             env.pop(name, None)
         env["NO_COLOR"] = "1"
-        return subprocess.run([CMD, *args], cwd=os.path.join(self.root, folder), env=env,
-                              stdin=subprocess.DEVNULL, capture_output=True, timeout=300)
+        return vh.run([CMD, *args], os.path.join(self.root, folder), env, timeout=300)
 
     def path(self, name):
         return os.path.join(self.root, name)
@@ -169,8 +170,7 @@ class BatchIdioms(unittest.TestCase):
                 rom = project.path(os.path.join(case["folder"], case["rom"]))
                 self.assertTrue(os.path.isfile(rom), out + err)
                 value = case["value"]
-                boot = subprocess.run([BOOT, rom, hex(value), hex(value & 0x7FFF)], capture_output=True,
-                                      timeout=120)
+                boot = vh.run([BOOT, rom, hex(value), hex(value & 0x7FFF)], None, timeout=120)
                 self.assertEqual(boot.returncode, 0, boot.stdout.decode() + boot.stderr.decode())
 
 
@@ -264,35 +264,12 @@ class BatchTerminal(unittest.TestCase):
     def test_pause_waits_for_one_key_on_a_terminal(self):
         project = Project({"make.bat": "@echo off\necho before\npause\necho after\n"})
         self.addCleanup(shutil.rmtree, project.root, True)
-        pid, master = pty.fork()
-        if pid == 0:
-            try:
-                os.chdir(project.root)
-                os.execv(CMD, [CMD, "make.bat"])
-            finally:
-                os._exit(127)
-        output, answered = b"", False
-        while True:
-            ready, _, _ = select.select([master], [], [], 60)
-            if not ready:
-                os.kill(pid, 9)
-                self.fail("no output for 60 s: " + output.decode(errors="replace"))
-            try:
-                chunk = os.read(master, 4096)
-            except OSError:  # the child closed the terminal
-                break
-            if not chunk:
-                break
-            output += chunk
-            if b"Press any key" in output and not answered:
-                self.assertNotIn(b"after", output)  # it waits
-                os.write(master, b"k")  # one key, no Enter
-                answered = True
-        os.close(master)
-        _, status = os.waitpid(pid, 0)
-        self.assertEqual(os.waitstatus_to_exitcode(status), 0)
-        self.assertEqual(output.replace(b"\r", b""),
-                         b"before\nPress any key to continue . . . \nafter\n")
+        def waits(output):
+            self.assertNotIn(b"after", output)  # it waits
+        status, output, _ = vh.run_on_terminal([CMD, "make.bat"], project.root, dict(os.environ),
+                                               on_pause=waits)
+        self.assertEqual(status, 0)
+        self.assertEqual(output, b"before\nPress any key to continue . . . \nafter\n")
 
 
 if __name__ == "__main__":
