@@ -167,8 +167,48 @@ std::string joined(const std::vector<std::string>& words, std::size_t from)
     return all;
 }
 
+bool chain(const node& n)
+{
+    return n.type == node::kind::sequence || n.type == node::kind::andthen || n.type == node::kind::orelse ||
+           n.type == node::kind::pipe;
+}
+
+const char* operatortext(const node& n)
+{
+    switch (n.type) {
+    case node::kind::sequence: return " & ";
+    case node::kind::andthen: return " && ";
+    case node::kind::orelse: return " || ";
+    default: return " | ";
+    }
+}
+
+std::string render(const node& n);
+
+// A chain as echo shows it: a command after '@' is hidden, and so is the
+// rest of its chain at that depth ("a && @b || c" shows "a && ").
+std::string renderchain(const node& n, bool& hidden)
+{
+    if (!chain(n)) {
+        if (n.quiet)
+            hidden = true;
+        return hidden ? "" : render(n);
+    }
+    std::string out = renderchain(n.children[0], hidden);
+    if (hidden)
+        return out;
+    out += operatortext(n);
+    return out + renderchain(n.children[1], hidden);
+}
+
 std::string render(const node& n)
 {
+    if (chain(n)) {
+        bool hidden = false;
+        return renderchain(n, hidden);
+    }
+    if (n.quiet)
+        return "";
     switch (n.type) {
     case node::kind::empty:
         return "";
@@ -187,16 +227,13 @@ std::string render(const node& n)
         std::string out = "(";
         for (const node& c : n.children)
             out += render(c);
-        return out + ")";
+        return out + ") ";
     }
     case node::kind::sequence:
-        return render(n.children[0]) + " & " + render(n.children[1]);
     case node::kind::andthen:
-        return render(n.children[0]) + " && " + render(n.children[1]);
     case node::kind::orelse:
-        return render(n.children[0]) + " || " + render(n.children[1]);
     case node::kind::pipe:
-        return render(n.children[0]) + " | " + render(n.children[1]);
+        return "";  // rendered above
     case node::kind::condition: {
         std::string out = std::string("if ") + (n.ignorecase ? "/I " : "") + (n.negate ? "not " : "");
         switch (n.check) {

@@ -424,6 +424,13 @@ TEST_F(Batch, EchoOnShowsEachCommandWithItsFolder)
     EXPECT_EQ(outtext, "\n" + project + ">echo hi \nhi\nquiet\n\n" + project + ">rem note \n");
 }
 
+TEST_F(Batch, EchoOnHidesWhatFollowsAnAtInItsChain)
+{
+    EXPECT_EQ(run("if 1==1 @echo bar\necho a&&@echo b||echo c\n(echo d)&&(@echo e)\n"), 0) << errtext;
+    std::string at = "\n" + project + ">";
+    EXPECT_EQ(outtext, at + "if 1 == 1 \nbar\n" + at + "echo a  && \na\nb\n" + at + "(echo d )  && () \nd\ne\n");
+}
+
 TEST_F(Batch, RefusalNamesTheFileAndLine)
 {
     run("@echo off\n\ncolor 1f\n");
