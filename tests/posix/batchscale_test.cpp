@@ -136,6 +136,23 @@ INSTANTIATE_TEST_SUITE_P(Shapes, BatchScaleShapes, ::testing::Values(
     shape{"the same label name in every block", repeatedlabel},
     shape{"a call to a label at the end from each block", calls}));
 
+TEST_F(BatchScale, AnOpenBlockPastTheLongestLineIsNotReadToTheEnd)
+{
+    // Lines that each close an inner block make the reader try the whole
+    // block again; past 8,191 characters it is refused, whatever follows.
+    std::vector<std::string> lines{"@echo off", "if 1==1 ("};
+    constexpr int count = 20000;
+    for (int k = 0; k < count; ++k)
+        lines.push_back("  if " + std::to_string(k) + "==x (echo no) else (set v=" + std::to_string(k) + ")");
+    posix::tally before = posix::worktally();
+    run(lines);
+    std::size_t read = posix::worktally().linesread - before.linesread;
+    EXPECT_NE(errtext.find("make.bat:2: a line longer than 8191 characters"), std::string::npos) << errtext;
+    EXPECT_EQ(outtext, "");
+    EXPECT_GE(read, 8191u / 40);
+    EXPECT_LE(read, 8191u / 30 + 2);
+}
+
 TEST_F(BatchScale, ManyVariablesSetAndRemovedInAnyOrderKeepTheRest)
 {
     // Removing moves the last entry into the gap: every other variable must
