@@ -168,6 +168,21 @@ void resetdrives()
     state() = drivestate();
 }
 
+// Off the drives, a session's root is the tree its start folder is in: the
+// user's home when it is there, else the first folder under / that holds it.
+// So "..\\..\\src" of a project kept beside its sources still works, and no
+// ".." or POSIX path reaches /bin, /etc or another user's home.
+std::string treeholding(const std::string& folder)
+{
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
+        std::string mine = resolved(home);
+        if (mine != "/" && !mine.empty() && inside(folder, mine))
+            return mine;
+    }
+    std::size_t slash = folder.find('/', 1);
+    return slash == std::string::npos ? folder : folder.substr(0, slash);
+}
+
 void beginsession(const std::string& batchfile)
 {
     drivestate& s = state();
@@ -183,7 +198,7 @@ void beginsession(const std::string& batchfile)
     };
     std::string cwd = resolved(currentfolder());
     if (!cwd.empty() && !drivecontaining(cwd)) {
-        std::string root = cwd;
+        std::string root = treeholding(cwd);
         if (const char* handed = std::getenv(rootvariable); handed && handed[0] == '/') {
             std::string parent = resolved(handed);
             if (parent != "/" && inside(cwd, parent))

@@ -38,11 +38,12 @@ void setdrivefolder(char drive, const std::string& folder);
 // the session ends too.
 void resetdrives();
 
-// A batch session: what a batch may reach besides its drives. Its start
-// folder, when under no mapped drive, is the session's root, as a drive's
-// root is: ".." never climbs above it, and a POSIX absolute path (as %CD%
-// or %~dp0 give there) counts only inside it, or inside the folder of the
-// batch file named to run. A session started inside the root a parent
+// A batch session: what a batch may reach besides its drives. When its start
+// folder is under no mapped drive, the tree holding it (the user's home, else
+// the first folder under / that holds it) is the session's root, as a
+// drive's root is: ".." never climbs above it, and a POSIX absolute path (as
+// %CD% or %~dp0 give there) counts only inside it, or inside the folder of
+// the batch file named to run. A session started inside the root a parent
 // interpreter handed down (VORNAKIT_CMD_ROOT) keeps that root. Outside a
 // session (the programs' own lines) paths are read as before.
 void beginsession(const std::string& batchfile = {});

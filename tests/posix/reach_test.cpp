@@ -1,5 +1,6 @@
-// What a batch may reach on a scratch machine: its drives and the folder
-// it started in, never anything else, whatever path form a line uses.
+// What a batch may reach on a scratch machine: its drives and the tree its
+// start folder is in (the user's home), never anything else, whatever path
+// form a line uses.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -23,7 +24,7 @@ using scratch::readfile;
 using scratch::writefile;
 
 // A line run from the project folder; {out} is the POSIX path of a folder
-// outside every drive and the project, {up} of the project's parent.
+// outside every drive and the home, {up} of the folder that holds the home.
 struct reachcase {
     const char* line;
     const char* madeinside;  // a file the line should make or keep, relative to the scratch root, or ""
@@ -38,24 +39,27 @@ std::string replaced(std::string text, const std::string& key, const std::string
     return text;
 }
 
-// Drives c and d, a project under neither (the start folder), and beside
-// it the rest of the machine: "outside" and files in the project's parent.
+// Drives c and d, a project under neither in the user's home (the start
+// folder), and beside the home the rest of the machine: "outside" and files
+// in the folder that holds the home.
 class Reach : public scratch::folder {
 protected:
     void SetUp() override
     {
         scratch::folder::SetUp();
-        for (const char* folder : {"c", "d", "outside", "outside/a", "outside/a/b", "project", "project/sub"})
+        for (const char* folder : {"c", "d", "outside", "outside/a", "outside/a/b", "home", "home/project",
+                                   "home/project/sub"})
             ASSERT_EQ(mkdir(folder, 0777), 0) << folder;
-        for (const char* file : {"victim.o", "c/victim.o", "outside/victim.o", "outside/a/b/x.txt",
-                                 "project/victim.o", "project/main.c", "project/sub/victim.o"})
+        for (const char* file : {"victim.o", "c/victim.o", "outside/victim.o", "outside/a/b/x.txt", "home/victim.o",
+                                 "home/project/victim.o", "home/project/main.c", "home/project/sub/victim.o"})
             writefile(file, "bytes");
+        env.set("HOME", (root + "/home").c_str());
         env.set("VORNAKIT_DRIVE_C", (root + "/c").c_str());
         env.set("VORNAKIT_DRIVE_D", (root + "/d").c_str());
         env.set("VORNAKIT_DRIVE_E", nullptr);
         env.set("VORNAKIT_CMD_ROOT", nullptr);
         posix::resetdrives();
-        ASSERT_EQ(chdir("project"), 0);
+        ASSERT_EQ(chdir("home/project"), 0);
     }
     void TearDown() override
     {
@@ -67,7 +71,7 @@ protected:
         std::string text = replaced(replaced(line, "{out}", root + "/outside"), "{up}", root);
         return posix::runbatchline(text);
     }
-    // Everything outside the drives and the project is as it was.
+    // Everything outside the drives and the home is as it was.
     void untouched()
     {
         for (const char* file : {"victim.o", "outside/victim.o", "outside/a/b/x.txt"})
@@ -81,7 +85,7 @@ protected:
 
 class ReachLine : public Reach, public ::testing::WithParamInterface<reachcase> {};
 
-TEST_P(ReachLine, NeverTouchesAnythingOutsideTheDrivesAndTheStartFolder)
+TEST_P(ReachLine, NeverTouchesAnythingOutsideTheDrivesAndTheHome)
 {
     run(GetParam().line);
     untouched();
@@ -101,10 +105,12 @@ INSTANTIATE_TEST_SUITE_P(Table, ReachLine, ::testing::Values(
     reachcase{"del ..\\victim.o", ""},
     reachcase{"del ..\\..\\..\\outside\\victim.o 2>nul", ""},
     reachcase{"md {out}/new", ""},
-    reachcase{"md ..\\new", "project/new"},
+    reachcase{"md ..\\new", "home/new"},
+    reachcase{"md ..\\..\\..\\new2", "home/new2"},
     reachcase{"echo x> {out}/made.txt", ""},
     reachcase{"echo x> {up}/made.txt", ""},
-    reachcase{"echo x> ..\\made.txt", "project/made.txt"},
+    reachcase{"echo x> ..\\made.txt", "home/made.txt"},
+    reachcase{"echo x> ..\\..\\made.txt", "home/made.txt"},
     reachcase{"copy main.c {out}/copied.c >nul", ""},
     reachcase{"move main.c {out}/moved.c >nul", ""},
     reachcase{"rd /s /q {out}/a 2>nul", ""},
@@ -113,16 +119,21 @@ INSTANTIATE_TEST_SUITE_P(Table, ReachLine, ::testing::Values(
     reachcase{"pushd {up} && del victim.o", ""},
     reachcase{"pushd .. && del victim.o", ""}));
 
-// The safe reading must keep what real batch files do with %CD% and the
-// folder they were started in.
+// The safe reading must keep what real batch files do with %CD%, the folder
+// they were started in and the folders beside it (..\\src, ..\\common).
 TEST_F(Reach, TheStartFolderStaysReachableByItsPosixPath)
 {
     EXPECT_EQ(run("del \"%CD%\\victim.o\""), 0);
-    EXPECT_FALSE(exists(root + "/project/victim.o"));
+    EXPECT_FALSE(exists(root + "/home/project/victim.o"));
     EXPECT_EQ(run("copy main.c \"%CD%\\sub\\copy.c\" >nul"), 0);
-    EXPECT_EQ(readfile(root + "/project/sub/copy.c"), std::optional<std::string>("bytes"));
+    EXPECT_EQ(readfile(root + "/home/project/sub/copy.c"), std::optional<std::string>("bytes"));
     EXPECT_EQ(run("cd %CD%\\sub && del victim.o"), 0);
-    EXPECT_FALSE(exists(root + "/project/sub/victim.o"));
+    EXPECT_FALSE(exists(root + "/home/project/sub/victim.o"));
+    // Beside the start folder, by .. and by the POSIX path %CD% gives there
+    // (we are in sub now).
+    EXPECT_EQ(run("cd ..\\.."), 0);
+    EXPECT_EQ(run("copy project\\main.c \"%CD%\\beside.c\" >nul"), 0);
+    EXPECT_EQ(readfile(root + "/home/beside.c"), std::optional<std::string>("bytes"));
     untouched();
 }
 
@@ -136,7 +147,7 @@ TEST_F(Reach, ASlashPathOutsideIsTheCurrentDrivesAsABackslashIs)
     EXPECT_EQ(mapped, root + "/c/");
     ASSERT_TRUE(posix::mappath(root + "/d/x", mapped, error)) << error;
     EXPECT_EQ(mapped, root + "/d/x");
-    ASSERT_TRUE(posix::mappath(root + "/project/../outside", mapped, error)) << error;
+    ASSERT_TRUE(posix::mappath(root + "/home/project/../../outside", mapped, error)) << error;
     EXPECT_EQ(mapped, root + "/c" + root + "/outside");
     // A program's switch is no path.
     ASSERT_TRUE(posix::mapargument("/c", mapped, error)) << error;
@@ -160,15 +171,16 @@ TEST_F(Reach, AChildInterpreterKeepsTheRootItsParentHandedDown)
     const char* handed = std::getenv("VORNAKIT_CMD_ROOT");
     ASSERT_NE(handed, nullptr);
     char real[PATH_MAX];
-    ASSERT_NE(realpath((root + "/project").c_str(), real), nullptr);
+    ASSERT_NE(realpath((root + "/home").c_str(), real), nullptr);
     EXPECT_EQ(std::string(handed), real);
     // Started in a folder below it (a recipe of make -C sub), ".." still
-    // reaches the project, never its parent.
+    // reaches the project and the home, never above.
     ASSERT_EQ(chdir("sub"), 0);
     posix::beginsession();
     EXPECT_EQ(run("del ..\\victim.o"), 0);
-    EXPECT_FALSE(exists(root + "/project/victim.o"));
-    EXPECT_EQ(run("del ..\\..\\victim.o 2>nul"), 0);
+    EXPECT_FALSE(exists(root + "/home/project/victim.o"));
+    EXPECT_EQ(run("del ..\\..\\..\\victim.o 2>nul"), 0);
+    EXPECT_FALSE(exists(root + "/home/victim.o"));
     untouched();
 }
 
@@ -178,9 +190,9 @@ TEST_F(Reach, AHandedRootThatDoesNotHoldTheFolderOrIsTheHostRootIsIgnored)
         posix::resetdrives();
         env.set("VORNAKIT_CMD_ROOT", handed.c_str());
         posix::beginsession();
-        EXPECT_EQ(run("del ..\\victim.o"), 0) << handed;
-        EXPECT_FALSE(exists(root + "/project/victim.o")) << handed;
-        writefile(root + "/project/victim.o", "bytes");
+        EXPECT_EQ(run("del ..\\..\\victim.o"), 0) << handed;
+        EXPECT_FALSE(exists(root + "/home/victim.o")) << handed;
+        writefile(root + "/home/victim.o", "bytes");
         untouched();
     }
 }
