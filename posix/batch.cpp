@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -257,6 +258,23 @@ std::string render(const node& n)
 
 }  // namespace
 
+// %DATE% and %TIME% as an English Windows shows them: "Fri 12/18/2026",
+// " 9:05:30.12".
+static std::string clocktext(bool date)
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::tm local{};
+    localtime_r(&now.tv_sec, &local);
+    char text[32];
+    if (date)
+        std::strftime(text, sizeof text, "%a %m/%d/%Y", &local);
+    else
+        std::snprintf(text, sizeof text, "%2d:%02d:%02d.%02d", local.tm_hour, local.tm_min, local.tm_sec,
+                      static_cast<int>(now.tv_nsec / 10000000));
+    return text;
+}
+
 std::optional<std::string> shell::variable(std::string_view name) const
 {
     if (std::optional<std::string> value = vars.get(name))
@@ -270,6 +288,8 @@ std::optional<std::string> shell::variable(std::string_view name) const
         return std::to_string(std::rand() % 32768);
     if (tools::sameignoringcase(name, "CMDEXTVERSION"))
         return "2";
+    if (tools::sameignoringcase(name, "DATE") || tools::sameignoringcase(name, "TIME"))
+        return clocktext(tools::sameignoringcase(name, "DATE"));
     return std::nullopt;
 }
 
@@ -580,9 +600,7 @@ void shell::runframe(frame& f)
         }
         parsedline parsed = parsebatch(text);
         std::size_t sinceparse = 0, step = 1;
-        // Past cmd's longest line the statement is refused whatever follows,
-        // so a long open block is read no further (nor parsed again).
-        while (parsed.incomplete && f.next < lines.size() && text.size() <= longestline) {
+        while (parsed.incomplete && f.next < lines.size()) {
             append();
             // A long open block is parsed again now and then, not at each line.
             if (++sinceparse >= step || lines[f.next - 1].find(')') != std::string::npos) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <map>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -429,6 +430,13 @@ TEST_F(Batch, EchoOnHidesWhatFollowsAnAtInItsChain)
     EXPECT_EQ(run("if 1==1 @echo bar\necho a&&@echo b||echo c\n(echo d)&&(@echo e)\n"), 0) << errtext;
     std::string at = "\n" + project + ">";
     EXPECT_EQ(outtext, at + "if 1 == 1 \nbar\n" + at + "echo a  && \na\nb\n" + at + "(echo d )  && () \nd\ne\n");
+}
+
+TEST_F(Batch, DateAndTimeAreAsAnEnglishWindowsShowsThem)
+{
+    EXPECT_EQ(run("@echo off\necho [%DATE%] [%time%]\nset date=mine\necho %date%\n"), 0) << errtext;
+    EXPECT_TRUE(std::regex_match(outtext, std::regex(R"(\[[A-Z][a-z]{2} \d\d/\d\d/\d{4}\] \[[ 12]\d:\d\d:\d\d\.\d\d\]\nmine\n)")))
+        << outtext;
 }
 
 TEST_F(Batch, RefusalNamesTheFileAndLine)
