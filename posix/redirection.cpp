@@ -13,6 +13,12 @@ namespace posix {
 
 redirection::~redirection()
 {
+    // Nothing was redirected (most commands): nothing to flush or put back.
+    bool any = false;
+    for (bool t : touched)
+        any = any || t;
+    if (!any)
+        return;
     std::fflush(stdout);
     std::fflush(stderr);
     for (int fd = 0; fd < 10; ++fd) {
@@ -45,6 +51,8 @@ bool redirection::tofd(int fd, int from)
 
 bool redirection::open(const std::vector<redirect>& targets)
 {
+    if (targets.empty())
+        return true;
     std::fflush(stdout);
     std::fflush(stderr);
     for (const redirect& r : targets) {
