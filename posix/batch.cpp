@@ -279,7 +279,10 @@ std::optional<std::string> shell::variable(std::string_view name) const
 {
     if (std::optional<std::string> value = vars.get(name))
         return value;
-    // Set by cmd as they are read, unless the batch file defined its own.
+    // Set by cmd as they are read, unless the batch file defined its own;
+    // none of them without cmd's extensions.
+    if (!extensions)
+        return std::nullopt;
     if (tools::sameignoringcase(name, "CD"))
         return currentfolder();
     if (tools::sameignoringcase(name, "ERRORLEVEL"))
@@ -661,6 +664,7 @@ void shell::endlocals(std::size_t downto)
     while (locals.size() > downto) {
         vars.restore(locals.back().values);
         delayed = locals.back().delayed;
+        extensions = locals.back().extensions;
         if (chdir(locals.back().folder.c_str()) != 0) {
             // The folder went away meanwhile: stay where we are, as cmd does.
         }

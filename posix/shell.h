@@ -80,12 +80,14 @@ private:
     struct local {
         variables::saved values;
         bool delayed;
+        bool extensions;
         std::string folder;
     };
 
     variables vars;
     bool echoing = true;
     bool delayed = false;
+    bool extensions = true;  // off: no %ERRORLEVEL%, %CD% and kin of cmd's own
     flow state = flow::next;
     std::string label;
     int exitcode = 0;

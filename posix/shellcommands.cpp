@@ -267,14 +267,17 @@ int shell::shift(const invocation& c)
 int shell::setlocal(const invocation& c)
 {
     char cwd[4096];
-    locals.push_back({vars.save(), delayed, getcwd(cwd, sizeof cwd) ? cwd : "."});
+    locals.push_back({vars.save(), delayed, extensions, getcwd(cwd, sizeof cwd) ? cwd : "."});
     for (const std::string& arg : c.args) {
         if (tools::sameignoringcase(arg, "enabledelayedexpansion"))
             delayed = true;
         else if (tools::sameignoringcase(arg, "disabledelayedexpansion"))
             delayed = false;
-        else if (!tools::sameignoringcase(arg, "enableextensions") &&
-                 !tools::sameignoringcase(arg, "disableextensions"))
+        else if (tools::sameignoringcase(arg, "enableextensions"))
+            extensions = true;
+        else if (tools::sameignoringcase(arg, "disableextensions"))
+            extensions = false;
+        else
             return 1;
     }
     return 0;

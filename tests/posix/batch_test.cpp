@@ -415,6 +415,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchFlow, ::testing::Values(
     flowcase{"%~dp0 is the batch file's folder after a cd; %~nx0 in a call :label is the file's",
              "set here=%~dp0\nmd sub\ncd sub\nif \"%~dp0\"==\"%here%\" echo same\ncall :f\ngoto :eof\n:f\necho %0 %~nx0\n",
              "same\n:f make.bat\n", 0},
+    flowcase{"setlocal disableextensions hides cmd's own variables until endlocal",
+             "setlocal disableextensions\necho [%errorlevel%]\nendlocal\necho [%errorlevel%]\n", "[]\n[0]\n", 0},
     flowcase{"a doubling variable ends the batch, never the machine",
              "set x=ab\n:again\nset x=%x%%x%\ngoto again\n", "", 1}));
 
