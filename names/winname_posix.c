@@ -1,6 +1,7 @@
 /* The Windows-name rule's questions to a POSIX system: lstat, and folder
  * listings kept between lookups. */
 #include "winname_platform.h"
+#include "winname_listing.h"
 
 #include <pthread.h>
 #include <stdlib.h>
@@ -141,4 +142,51 @@ int winname_folder_fits(const char *path, const char *part, size_t length, char 
                            status.st_ctim};
     pthread_mutex_unlock(&kept_lock);
     return count;
+}
+
+struct winname_listing {
+    struct listing it;
+};
+
+struct winname_listing *winname_listing_read(const char *path)
+{
+    struct winname_listing *listing = calloc(1, sizeof *listing);
+    size_t size;
+    char *names = listing ? winname_read_names(path, &size) : NULL;
+    if (names) {
+        listing->it.names = names;
+        listing->it.size = size;
+        listing->it.index = index_of(names, size, &listing->it.slots);
+        if (listing->it.index)
+            return listing;
+    }
+    free(names);
+    free(listing);
+    return NULL;
+}
+
+int winname_listing_has(const struct winname_listing *listing, const char *part, size_t length)
+{
+    const struct listing *it = &listing->it;
+    for (size_t at = folded_hash(part, length) & (it->slots - 1); it->index[at]; at = (at + 1) & (it->slots - 1)) {
+        const char *name = it->names + it->index[at] - 1;
+        if (strncmp(name, part, length) == 0 && name[length] == '\0')
+            return 1;
+    }
+    return 0;
+}
+
+int winname_listing_fits(const struct winname_listing *listing, const char *part, size_t length, char *first,
+                         char *second)
+{
+    return indexed_fits(&listing->it, part, length, first, second);
+}
+
+void winname_listing_free(struct winname_listing *listing)
+{
+    if (!listing)
+        return;
+    free(listing->it.names);
+    free(listing->it.index);
+    free(listing);
 }

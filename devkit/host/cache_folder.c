@@ -107,16 +107,10 @@ static int step(int parent, const char *name, struct stat *status)
     return fd;
 }
 
-int cache_folder(char path[PATH_MAX], const char **why)
+// Opens `walk` from the root one folder at a time, none through a link,
+// making the missing ones; -1 with `why` (errno kept) on failure.
+static int walk_folder(char *walk, const char **why)
 {
-    char real[PATH_MAX], walk[PATH_MAX];
-    size_t existing;
-    if (!choose(path, why) || !(existing = resolve(path, real, why)))
-        return -1;
-    if ((size_t)snprintf(walk, sizeof walk, "%s%s", real, path + existing) >= sizeof walk) {
-        *why = "its path is too long";
-        return -1;
-    }
     int fd = open("/", FOLDER_FLAGS);
     struct stat status;
     if (fd < 0 || fstat(fd, &status) != 0) {
@@ -130,9 +124,11 @@ int cache_folder(char path[PATH_MAX], const char **why)
             goto fail;
         }
         int child = step(fd, name, &status);
+        int error = errno;
         close(fd);
         fd = child;
         if (fd < 0) {
+            errno = error;
             *why = errno == ENOTDIR ? "it is not a folder" : errno == ELOOP ? "it is reached through a link"
                                                                              : strerror(errno);
             return -1;
@@ -151,5 +147,26 @@ int cache_folder(char path[PATH_MAX], const char **why)
     return fd;
 fail:
     close(fd);
+    errno = 0;
     return -1;
+}
+
+int cache_folder(char path[PATH_MAX], const char **why)
+{
+    char real[PATH_MAX], walk[PATH_MAX];
+    size_t existing;
+    if (!choose(path, why))
+        return -1;
+    // Mostly no link is on the way: then the path is its own real path.
+    snprintf(walk, sizeof walk, "%s", path);
+    int fd = walk_folder(walk, why);
+    if (fd >= 0 || (errno != ELOOP && errno != ENOTDIR))
+        return fd;
+    if (!(existing = resolve(path, real, why)))
+        return -1;
+    if ((size_t)snprintf(walk, sizeof walk, "%s%s", real, path + existing) >= sizeof walk) {
+        *why = "its path is too long";
+        return -1;
+    }
+    return walk_folder(walk, why);
 }

@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #include "names_env.h"
+#include "winname_listing.h"
 #include "text.h"
+#include "toolchain.h"
 
 #define LARGEST (64u << 20) // no source or header of a GBA game comes near
 
@@ -39,11 +41,15 @@ static int output_of(char *const *args, const char *source, char *output, size_t
 // failure. Never a device or a FIFO: opening one can act on it or block.
 static int slurp(const char *name, unsigned char **data, size_t *size)
 {
-    const char *path = names_found(name);
+    const char *path = name;
     struct stat status;
     unsigned char *buffer = NULL;
     size_t done = 0;
-    if (stat(path, &status) != 0 || !S_ISREG(status.st_mode) || (size_t)status.st_size > LARGEST)
+    // As written first: the Windows spelling only for a name that misses.
+    int found = stat(name, &status) == 0;
+    if (!found)
+        found = (path = names_found(name)) != name && stat(path, &status) == 0;
+    if (!found || !S_ISREG(status.st_mode) || (size_t)status.st_size > LARGEST)
         return 0;
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0 || !(buffer = malloc((size_t)status.st_size + 1)))
@@ -157,84 +163,112 @@ static int stamp(char *out, size_t room, const char *path)
 // "NAME FULL-PATH" of lib/toolchain, into `path`.
 static int listed(const char *kit, const char *name, char path[PATH_MAX])
 {
-    char file[PATH_MAX], line[PATH_MAX + 64];
-    snprintf(file, sizeof file, "%s/lib/toolchain", kit);
-    FILE *list = fopen(file, "re");
-    int found = 0;
+    char *found = toolchain_find(kit, name);
+    int fits = found && snprintf(path, PATH_MAX, "%s", found) < PATH_MAX;
+    free(found);
+    return fits;
+}
+
+// "name=stamp;" of a file in the kit's lib/ (or below it) that the compile
+// may read: our plugins and forced headers, precompiled ones, the specs,
+// and any part that stands in for the compiler's own in the -B folder.
+static int read_by_compile(const char *name)
+{
+    static const char *const suffixes[] = {".so", ".h", ".gch", ".specs"};
+    static const char *const stand_ins[] = {"specs", "cc1", "cc1plus", "as", "collect2", "lto1"};
     size_t length = strlen(name);
-    while (list && !found && fgets(line, sizeof line, list)) {
-        line[strcspn(line, "\r\n")] = '\0';
-        if (strncmp(line, name, length) == 0 && line[length] == ' ' && line[length + 1] == '/')
-            found = snprintf(path, PATH_MAX, "%s", line + length + 1) < PATH_MAX;
+    for (size_t k = 0; k < sizeof suffixes / sizeof *suffixes; ++k) {
+        size_t size = strlen(suffixes[k]);
+        if (length > size && strcmp(name + length - size, suffixes[k]) == 0)
+            return 1;
     }
-    if (list)
-        fclose(list);
-    return found;
+    for (size_t k = 0; k < sizeof stand_ins / sizeof *stand_ins; ++k)
+        if (strcmp(name, stand_ins[k]) == 0)
+            return 1;
+    return 0;
+}
+
+// The stamps of what `folder` holds that a compile reads, in listing
+// order; `below`, when its listing has it, is stamped the same way (gcc
+// tries lib/TARGET/VERSION/ and lib/TARGET/ before lib/). 0 when full.
+static int stamp_folder(char *check, size_t room, size_t *at, const char *folder, const char *below,
+                        int depth)
+{
+    DIR *listing = opendir(folder);
+    if (!listing)
+        return 1; // not there: nothing in it can stand in
+    char path[PATH_MAX];
+    int fits = 1, descend = 0;
+    for (struct dirent *entry; fits && (entry = readdir(listing));) {
+        const char *name = entry->d_name;
+        size_t length = strcspn(below, "/");
+        if (depth < 2 && below[0] && strlen(name) == length && strncmp(name, below, length) == 0)
+            descend = 1;
+        if (!read_by_compile(name))
+            continue;
+        fits = (size_t)snprintf(path, sizeof path, "%s/%s", folder, name) < sizeof path &&
+               *at + 2 * PATH_MAX < room;
+        if (fits) {
+            *at += (size_t)snprintf(check + *at, room - *at, "%d/%s=", depth, name);
+            *at += (size_t)stamp(check + *at, room - *at, path);
+        }
+    }
+    closedir(listing);
+    if (fits && descend) {
+        size_t length = strcspn(below, "/");
+        fits = (size_t)snprintf(path, sizeof path, "%s/%.*s", folder, (int)length, below) < sizeof path &&
+               stamp_folder(check, room, at, path, below[length] ? below + length + 1 : "", depth + 1);
+    }
+    return fits;
 }
 
 const char *cache_compiler_check(const char *kit, const char *driver)
 {
-    static char check[8192];
+    static char check[16384];
     char cc1[PATH_MAX], cc1plus[PATH_MAX], as[PATH_MAX], path[3 * PATH_MAX];
-    struct stat status;
-    if (!listed(kit, "cc1", cc1) || !listed(kit, "as", as) || stat(cc1, &status) != 0 ||
-        stat(as, &status) != 0 || stat(driver, &status) != 0)
+    if (!listed(kit, "cc1", cc1) || !listed(kit, "as", as))
         return NULL;
     if (!listed(kit, "cc1plus", cc1plus))
         snprintf(cc1plus, sizeof cc1plus, "-");
     size_t at = (size_t)snprintf(check, sizeof check, "string:");
-    const char *parts[] = {driver, cc1, cc1plus, as};
-    for (size_t k = 0; k < sizeof parts / sizeof *parts; ++k)
-        at += (size_t)stamp(check + at, sizeof check - at, parts[k]);
-    // Ours: the wrapper (gcc's assembler is bin/as, through lib/as), the
-    // names library, the specs files; and what could stand in for a part in
-    // the -B folder lib/, also below the target and version folders gcc
-    // tries there (.../arm-none-eabi/12.2.1/cc1 gives both).
-    char version[PATH_MAX], target[PATH_MAX];
-    snprintf(version, sizeof version, "%s", cc1);
-    char *slash = strrchr(version, '/');
-    *slash = '\0';
-    slash = strrchr(version, '/');
-    snprintf(target, sizeof target, "%s", slash ? slash + 1 : "");
-    if (slash) {
-        *slash = '\0';
-        slash = strrchr(version, '/');
+    const char *parts[] = {driver, cc1, as, cc1plus};
+    for (size_t k = 0; k < sizeof parts / sizeof *parts; ++k) {
+        int wrote = stamp(check + at, sizeof check - at, parts[k]);
+        if (k < 3 && check[at] == '-')
+            return NULL; // a part the compile needs is missing
+        at += (size_t)wrote;
     }
-    char below[2][2 * PATH_MAX + 2];
-    snprintf(below[0], sizeof below[0], "%s/%s/", slash ? slash + 1 : "", target);
-    snprintf(below[1], sizeof below[1], "%s/", slash ? slash + 1 : "");
-    // The delay loop and layout plugins: ccache keys -fplugin= on its path alone.
-    static const char *const own[] = {"bin/gcc", "bin/as", "lib/libvornakit-names.so", "lib/gba.specs",
-                                      "lib/gba-own.specs", "lib/toolchain", "lib/keeploops.so",
-                                      "lib/oldabi.so"};
+    // Ours: the wrapper (gcc's assembler is bin/as, through lib/as) and the
+    // list of the parts, stamped as it was read.
+    static const char *const own[] = {"bin/gcc", "bin/as"};
     for (size_t k = 0; k < sizeof own / sizeof *own; ++k) {
         snprintf(path, sizeof path, "%s/%s", kit, own[k]);
         at += (size_t)stamp(check + at, sizeof check - at, path);
     }
-    // Headers our specs put before every source (-include NAME%s).
-    snprintf(path, sizeof path, "%s/lib", kit);
-    DIR *lib = opendir(path);
-    int full = 0;
-    for (struct dirent *entry; lib && !full && (entry = readdir(lib));) {
-        size_t length = strlen(entry->d_name);
-        // Room kept for the stand-ins below; a kit with more is not cached.
-        full = at > sizeof check - 2048;
-        if (!full && length > 2 && strcmp(entry->d_name + length - 2, ".h") == 0) {
-            snprintf(path, sizeof path, "%s/lib/%s", kit, entry->d_name);
-            at += (size_t)snprintf(check + at, sizeof check - at, "%s=", entry->d_name);
-            at += (size_t)stamp(check + at, sizeof check - at, path);
-        }
-    }
-    if (lib)
-        closedir(lib);
-    if (full)
+    const struct stat *list = toolchain_stamp();
+    if (!list)
         return NULL;
-    static const char *const stand_ins[] = {"specs", "cc1", "cc1plus", "as"};
-    for (size_t k = 0; k < sizeof stand_ins / sizeof *stand_ins; ++k)
-        for (int b = -1; b < 2; ++b) {
-            snprintf(path, sizeof path, "%s/lib/%s%s", kit, b < 0 ? "" : below[b], stand_ins[k]);
-            at += (size_t)stamp(check + at, sizeof check - at, path);
-        }
+    at += (size_t)snprintf(check + at, sizeof check - at, "toolchain=%lx:%lx:%lx:%lx.%lx:%lx.%lx;",
+                           (unsigned long)list->st_dev, (unsigned long)list->st_ino,
+                           (unsigned long)list->st_size, (unsigned long)list->st_mtim.tv_sec,
+                           (unsigned long)list->st_mtim.tv_nsec, (unsigned long)list->st_ctim.tv_sec,
+                           (unsigned long)list->st_ctim.tv_nsec);
+    // lib/ and what gcc tries below it: TARGET/VERSION/ and TARGET/, from
+    // cc1's folder (.../arm-none-eabi/12.2.1/cc1).
+    char below[PATH_MAX];
+    snprintf(below, sizeof below, "%s", cc1);
+    char *slash = strrchr(below, '/');
+    *slash = '\0';
+    char *version = strrchr(below, '/');
+    char *target = NULL;
+    if (version) {
+        *version = '\0';
+        target = strrchr(below, '/');
+        *version = '/';
+    }
+    snprintf(path, sizeof path, "%s/lib", kit);
+    if (!stamp_folder(check, sizeof check, &at, path, target ? target + 1 : "", 0))
+        return NULL;
     return at < sizeof check - 1 ? check : NULL;
 }
 
@@ -356,6 +390,10 @@ struct looked {
     char **slot;
     unsigned char *there;
     size_t room, count;
+    // The folders read for it, each once: a few folders answer every name.
+    char *folder[64];
+    struct winname_listing *listing[64];
+    size_t folders;
 };
 
 static size_t hash_of(const char *text)
@@ -364,6 +402,16 @@ static size_t hash_of(const char *text)
     for (; *text; ++text)
         hash = (hash ^ (unsigned char)*text) * 1099511628211u;
     return hash;
+}
+
+// "a/b" + "c" as a/b/c; "." + "c" as c.
+static int join(char *out, size_t size, const char *folder, const char *name)
+{
+    if (strcmp(folder, ".") == 0)
+        return (size_t)snprintf(out, size, "%s", name) < size;
+    size_t length = strlen(folder);
+    return (size_t)snprintf(out, size, "%s%s%s", folder, length && folder[length - 1] == '/' ? "" : "/",
+                            name) < size;
 }
 
 // Whether the compiler would find `path` now, as drive C's tools find
@@ -379,12 +427,15 @@ static long slot_of(struct looked *looked, const char *path, int *fresh)
 {
     if (looked->count * 2 >= looked->room) {
         size_t room = looked->room ? 2 * looked->room : 1024;
-        struct looked grown = {calloc(room, sizeof *grown.slot), calloc(room, 1), room, 0};
+        struct looked grown = {calloc(room, sizeof *grown.slot), calloc(room, 1), room, 0, {0}, {0}, 0};
         if (!grown.slot || !grown.there) {
             free(grown.slot);
             free(grown.there);
             return -1;
         }
+        memcpy(grown.folder, looked->folder, sizeof grown.folder);
+        memcpy(grown.listing, looked->listing, sizeof grown.listing);
+        grown.folders = looked->folders;
         for (size_t i = 0; i < looked->room; ++i)
             if (looked->slot[i]) {
                 size_t at = hash_of(looked->slot[i]) & (room - 1);
@@ -411,16 +462,75 @@ static long slot_of(struct looked *looked, const char *path, int *fresh)
     return (long)at;
 }
 
-// Whether `path` is there now, looked up once per judgement.
-static int there_once(struct looked *looked, const char *path)
+// The listing of `folder` as it is now, read once per judgement; NULL when
+// it cannot be read or kept.
+static const struct winname_listing *listing_of(struct looked *looked, const char *folder)
 {
+    for (size_t i = 0; i < looked->folders; ++i)
+        if (strcmp(looked->folder[i], folder) == 0)
+            return looked->listing[i];
+    if (looked->folders == sizeof looked->folder / sizeof *looked->folder)
+        return NULL;
+    char *copy = strdup(folder);
+    if (!copy)
+        return NULL;
+    looked->folder[looked->folders] = copy;
+    return looked->listing[looked->folders++] = winname_listing_read(folder);
+}
+
+// Whether `name` is in `folder` now as the compiler would find it there,
+// through the folders' listings: as written, else the one name equal to it
+// but for letter case. -1 when the listings cannot tell (a part that is
+// "." or "..", a backslash, a folder that cannot be read as written).
+static int listed_there(struct looked *looked, const char *folder, const char *name)
+{
+    char path[PATH_MAX], first[256], second[256];
+    if (strchr(name, '\\') || (size_t)snprintf(path, sizeof path, "%s", folder) >= sizeof path)
+        return -1;
+    for (const char *part = name;;) {
+        size_t length = strcspn(part, "/");
+        if (length == 0 || length >= sizeof first || (length == 1 && part[0] == '.') ||
+            (length == 2 && part[0] == '.' && part[1] == '.'))
+            return -1;
+        const struct winname_listing *listing = listing_of(looked, path);
+        if (!listing)
+            return -1;
+        const char *found = part;
+        if (!winname_listing_has(listing, part, length)) {
+            if (winname_listing_fits(listing, part, length, first, second) != 1)
+                return 0;
+            found = first;
+        }
+        if (!part[length])
+            return 1;
+        size_t at = strlen(path);
+        if (at + length + 2 >= sizeof path)
+            return -1;
+        if (at && path[at - 1] != '/')
+            path[at++] = '/';
+        memcpy(path + at, found, length);
+        path[at + length] = '\0';
+        part += length + 1;
+    }
+}
+
+// Whether `name` is there now in `folder` ("." the current one), looked up
+// once per judgement.
+static int there_once(struct looked *looked, const char *folder, const char *name)
+{
+    char path[PATH_MAX];
+    if (!join(path, sizeof path, folder, name))
+        return 0;
     int fresh;
     long at = slot_of(looked, path, &fresh);
-    if (at < 0)
-        return found_now(path);
-    if (fresh)
-        looked->there[at] = (unsigned char)found_now(path);
-    return looked->there[at];
+    if (at >= 0 && !fresh)
+        return looked->there[at];
+    int there = listed_there(looked, folder, name);
+    if (there < 0)
+        there = found_now(path);
+    if (at >= 0)
+        looked->there[at] = (unsigned char)there;
+    return there;
 }
 
 // Whether `path` is in the set for the first time (then it is from now on).
@@ -432,21 +542,16 @@ static int first_time(struct looked *looked, const char *path)
 
 static void free_looked(struct looked *looked)
 {
+    for (size_t i = 0; i < looked->folders; ++i) {
+        free(looked->folder[i]);
+        winname_listing_free(looked->listing[i]);
+    }
     for (size_t i = 0; i < looked->room; ++i)
         free(looked->slot[i]);
     free(looked->slot);
     free(looked->there);
 }
 
-// "a/b" + "c" as a/b/c; "." + "c" as c.
-static int join(char *out, size_t size, const char *folder, const char *name)
-{
-    if (strcmp(folder, ".") == 0)
-        return (size_t)snprintf(out, size, "%s", name) < size;
-    size_t length = strlen(folder);
-    return (size_t)snprintf(out, size, "%s%s%s", folder, length && folder[length - 1] == '/' ? "" : "/",
-                            name) < size;
-}
 
 // A stamp at or after the compile's start. A stamp in whole milliseconds
 // comes from a file system that rounds (FAT keeps two seconds): there, a
@@ -463,10 +568,10 @@ static int too_new(const struct timespec *stamp, const struct timespec *started)
 // began: the file, a link on the way (a link changes only by being made
 // again), a folder renamed or swapped in (its change time moves without its
 // modification time, which a file made in it moves too).
-static int changed_while_read(const char *name, const struct timespec *started, struct looked *steady)
+static int walk_changed(const char *name, const struct timespec *started, struct looked *steady)
 {
     char path[PATH_MAX];
-    snprintf(path, sizeof path, "%s", names_found(name));
+    snprintf(path, sizeof path, "%s", name);
     for (size_t at = path[0] == '/';; ++at) {
         if (path[at] != '/' && path[at] != '\0')
             continue;
@@ -475,7 +580,7 @@ static int changed_while_read(const char *name, const struct timespec *started, 
         if (first_time(steady, path)) { // a step shared by many files: looked at once
             struct stat status;
             if (lstat(path, &status) != 0)
-                return 0; // gone since: ccache will not find it next time either
+                return -1;
             int moved = too_new(&status.st_ctim, started);
             if (S_ISDIR(status.st_mode))
                 moved = moved && (status.st_ctim.tv_sec != status.st_mtim.tv_sec ||
@@ -489,6 +594,17 @@ static int changed_while_read(const char *name, const struct timespec *started, 
         if (!kept)
             return 0;
     }
+}
+
+static int changed_while_read(const char *name, const struct timespec *started, struct looked *steady)
+{
+    // As written first; a name that misses is the tools' Windows spelling,
+    // and one gone since will not be found by ccache next time either.
+    int changed = walk_changed(name, started, steady);
+    const char *windows;
+    if (changed < 0 && (windows = names_found(name)) != name)
+        changed = walk_changed(windows, started, steady);
+    return changed > 0;
 }
 
 // Include folders of the command line in the order gcc searches them.
@@ -535,6 +651,15 @@ static int system_header(const char *dep, const char *kit)
            starts_with(dep, "/usr/lib/arm-none-eabi/") || (starts_with(dep, kit) && dep[strlen(kit)] == '/');
 }
 
+// A header of the kit's lib/ folder: our specs name it by its full path
+// (-include), so no folder is searched for it.
+static int kit_header(const char *dep, const char *kit)
+{
+    size_t length = strlen(kit);
+    return strncmp(dep, kit, length) == 0 && starts_with(dep + length, "/lib/") &&
+           !strchr(dep + length + 5, '/');
+}
+
 // Whether two names lead to one file: the kit's folder as "bin/../include"
 // on the command line and as "include" in the list, say.
 static int same_file(const char *a, const char *b)
@@ -564,10 +689,10 @@ static int shadowed(const char *dep, const char *name, const struct names *earli
     snprintf(gch, sizeof gch, "%s.gch", name);
     for (size_t g = 0; g < count; ++g) {
         if (join(path, sizeof path, earlier->at[g], name) && strcmp(path, dep) != 0 &&
-            there_once(looked, path) && !listed_in(deps, path) && !same_file(path, dep) &&
+            there_once(looked, earlier->at[g], name) && !listed_in(deps, path) && !same_file(path, dep) &&
             !listed_as(deps, path))
             return 1;
-        if (join(path, sizeof path, earlier->at[g], gch) && there_once(looked, path))
+        if (there_once(looked, earlier->at[g], gch))
             return -1;
     }
     return 0;
@@ -587,15 +712,13 @@ static int listed_size(const struct names *deps, off_t size)
 // Whether a file the text of `dep` names in an #include line is there,
 // unlisted, and of the size of a listed one (a copy gcc skipped); with
 // `gch`, whether its precompiled header is there (gcc lists neither).
-static int named_file(const char *dep, const struct names *deps, const struct names *beside,
-                      const struct names *folders, int gch)
+static int named_file(const unsigned char *text, const struct names *deps, const struct names *beside,
+                      const struct names *folders, int gch, struct looked *looked)
 {
-    unsigned char *text;
-    size_t size;
-    if (!slurp(dep, &text, &size))
+    if (!text)
         return 0;
     int found = 0;
-    for (char *at = (char *)text; !found && (at = strstr(at, "include"));) {
+    for (const char *at = (const char *)text; !found && (at = strstr(at, "include"));) {
         at += 7;
         while (is_blank(*at))
             ++at;
@@ -615,11 +738,10 @@ static int named_file(const char *dep, const struct names *deps, const struct na
                 char path[PATH_MAX];
                 struct stat status;
                 found = join(path, sizeof path, where[w]->at[g], name) && !listed_in(deps, path) &&
-                        stat(names_found(path), &status) == 0 && S_ISREG(status.st_mode) &&
-                        (gch || listed_size(deps, status.st_size));
+                        there_once(looked, where[w]->at[g], name) && stat(names_found(path), &status) == 0 &&
+                        S_ISREG(status.st_mode) && (gch || listed_size(deps, status.st_size));
             }
     }
-    free(text);
     return found;
 }
 
@@ -656,17 +778,26 @@ enum cache_verdict cache_judge(char *const *args, const char *depfile, const str
 {
     struct names deps = {0}, folders = {0}, beside = {0};
     struct looked looked = {0}, steady = {0};
+    unsigned char **texts = NULL;
     enum cache_verdict verdict = CACHE_HOLDS;
     if (!read_rule(depfile, &deps) || deps.count == 0) {
         verdict = CACHE_PAST;
         goto done;
     }
     include_folders(args, &folders);
+    // Each project file's text, read once for every question below.
+    texts = calloc(deps.count, sizeof *texts);
+    if (!texts) {
+        verdict = CACHE_PAST;
+        goto done;
+    }
     // A quoted name is looked for beside the file that names it first.
     int once = 0;
     for (size_t i = 0; i < deps.count; ++i) {
         const char *dep = deps.at[i];
-        if (changed_while_read(dep, started, &steady)) {
+        // The kit's own headers are in the compiler check, stamped before
+        // the compile began: a change since gives the next compile another key.
+        if (!kit_header(dep, kit) && changed_while_read(dep, started, &steady)) {
             verdict = CACHE_RECACHE;
             goto done;
         }
@@ -683,7 +814,7 @@ enum cache_verdict cache_judge(char *const *args, const char *depfile, const str
         size_t size;
         if (slurp(dep, &text, &size)) {
             int said = judge_text(text, size);
-            free(text);
+            texts[i] = text;
             if (said == PAST) {
                 verdict = CACHE_PAST;
                 goto done;
@@ -693,9 +824,11 @@ enum cache_verdict cache_judge(char *const *args, const char *depfile, const str
     }
     for (size_t i = 1; i < deps.count; ++i) { // the source comes first
         const char *dep = deps.at[i], *name = NULL;
-        char gch[PATH_MAX];
-        snprintf(gch, sizeof gch, "%s.gch", dep);
-        if (strstr(dep, ".gch") || there_once(&looked, gch)) {
+        char folder[PATH_MAX], gch[PATH_MAX];
+        const char *base = strrchr(dep, '/');
+        snprintf(folder, sizeof folder, "%.*s", base ? (int)(base - dep) + 1 : 1, base ? dep : ".");
+        snprintf(gch, sizeof gch, "%s.gch", base ? base + 1 : dep);
+        if (strstr(dep, ".gch") || (!kit_header(dep, kit) && there_once(&looked, folder, gch))) {
             verdict = CACHE_PAST;
             goto done;
         }
@@ -705,7 +838,7 @@ enum cache_verdict cache_judge(char *const *args, const char *depfile, const str
             seen = shadowed(dep, name, &beside, beside.count, &deps, &looked);
             if (!seen)
                 seen = shadowed(dep, name, &folders, (size_t)where, &deps, &looked);
-        } else if (dep[0] == '/') {
+        } else if (dep[0] == '/' && !kit_header(dep, kit)) {
             // A system folder: any name below an "include" folder, in every
             // folder of the project's that comes before the system's.
             const char *from = strstr(dep, "/include/");
@@ -731,12 +864,16 @@ enum cache_verdict cache_judge(char *const *args, const char *depfile, const str
     // A precompiled header: gcc reads it for the header a line names and
     // lists only the source.
     for (size_t i = 0; i < deps.count && verdict == CACHE_HOLDS; ++i)
-        if (!system_header(deps.at[i], kit) && ((once && named_file(deps.at[i], &deps, &beside, &folders, 0)) ||
-                                                named_file(deps.at[i], &deps, &beside, &folders, 1)))
+        if (!system_header(deps.at[i], kit) &&
+            ((once && named_file(texts[i], &deps, &beside, &folders, 0, &looked)) ||
+             named_file(texts[i], &deps, &beside, &folders, 1, &looked)))
             verdict = CACHE_PAST;
     if (verdict == CACHE_HOLDS && holds_clock(args, deps.at[0]))
         verdict = CACHE_PAST;
 done:
+    for (size_t i = 0; texts && i < deps.count; ++i)
+        free(texts[i]);
+    free(texts);
     free_names(&deps);
     free_names(&folders);
     free_names(&beside);

@@ -30,9 +30,14 @@ static int first_entry(const char *list, const char *entry, const char *separato
 
 void names_preload(const char *kit)
 {
-    char real[PATH_MAX], library[PATH_MAX + sizeof "/lib/" LIBRARY];
-    if (!realpath(kit, real))
-        return;
+    char real[PATH_MAX];
+    if (realpath(kit, real))
+        names_preload_real(real);
+}
+
+void names_preload_real(const char *real)
+{
+    char library[PATH_MAX + sizeof "/lib/" LIBRARY];
     snprintf(library, sizeof library, "%s/lib/" LIBRARY, real);
     // The loader splits its list at blanks and colons: such a path cannot
     // be named there, and the names are then used as written.

@@ -6,6 +6,8 @@
 // Asks for lib/libvornakit-names.so of `kit` in the programs we start.
 // Without it (or under a path the loader cannot name) names stay as written.
 void names_preload(const char *kit);
+// The same for a kit named by its real path (no link, no "..").
+void names_preload_real(const char *real);
 
 // The file a tool under the library opens for `path`: `path` itself when it
 // exists as written or nothing else fits, else its Windows spelling (in a

@@ -27,6 +27,7 @@
 #include "names_env.h"
 #include "options.h"
 #include "text.h"
+#include "toolchain.h"
 
 extern char **environ;
 
@@ -71,26 +72,14 @@ static void find_self(const char *argv0, char *path, size_t size)
 // lib/toolchain holds "NAME FULL-PATH" lines, written when our build ran.
 static char *lookup(const char *kit, const char *name)
 {
+    if (toolchain_read(kit))
+        return toolchain_find(kit, name);
+    if (errno == ENOENT)
+        return NULL; // no cross toolchain when drive C was built
     char file[PATH_MAX];
     snprintf(file, sizeof file, "%s/lib/toolchain", kit);
-    FILE *list = fopen(file, "r");
-    if (!list && errno == ENOENT)
-        return NULL; // no cross toolchain when drive C was built
-    if (!list)
-        fail_on("cannot read", file);
-    char line[PATH_MAX + 64];
-    char *found = NULL;
-    size_t name_length = strlen(name);
-    while (!found && fgets(line, sizeof line, list)) {
-        line[strcspn(line, "\r\n")] = '\0';
-        if (strncmp(line, name, name_length) == 0 && line[name_length] == ' ' &&
-            line[name_length + 1] == '/')
-            found = strdup(line + name_length + 1);
-    }
-    if (ferror(list))
-        fail_on("cannot read", file);
-    fclose(list);
-    return found;
+    fail_on("cannot read", file);
+    return NULL;
 }
 
 static int runnable(const char *path)
@@ -325,7 +314,16 @@ int main(int argc, char **argv)
         return make_run(kit, self, target, argv);
     if (!runnable(target))
         missing();
-    names_preload(kit);
+    // Our own path is the kernel's, links resolved: the kit's real path
+    // is its folder's, without asking the system again.
+    char real[PATH_MAX];
+    snprintf(real, sizeof real, "%s", self);
+    for (const char *up = strstr(kit + strlen(self), "/.."); up; up = strstr(up + 3, "/..")) {
+        char *last = strrchr(real, '/');
+        if (last)
+            last[last == real] = '\0'; // "/bin/.." is "/"
+    }
+    names_preload_real(real);
 
     int compiler = strcmp(tool, "gcc") == 0 || strcmp(tool, "g++") == 0;
     // Static: whatever it points to lives until the process ends, exec or not.
