@@ -511,8 +511,15 @@ int shell::runpipe(const node& n)
             close(ends[1]);
             // As under cmd /c: no batch file around it (call :label fails).
             current = nullptr;
+            // cmd hands a side to its new interpreter as text, a block
+            // written back with a blank before its ')': "(echo x)" prints
+            // "x ".
+            node side = n.children[static_cast<std::size_t>(k)];
+            if (side.type == node::kind::block && !side.children.empty() &&
+                side.children.back().type == node::kind::command)
+                side.children.back().text += ' ';
             // A side's status is its command's, as && and || read it.
-            int status = run(n.children[static_cast<std::size_t>(k)]);
+            int status = run(side);
             std::fflush(nullptr);
             _exit(exitstatusof(status));
         }

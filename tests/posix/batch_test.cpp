@@ -417,6 +417,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchFlow, ::testing::Values(
              "same\n:f make.bat\n", 0},
     flowcase{"setlocal disableextensions hides cmd's own variables until endlocal",
              "setlocal disableextensions\necho [%errorlevel%]\nendlocal\necho [%errorlevel%]\n", "[]\n[0]\n", 0},
+    flowcase{"a block on a pipe's side runs as cmd rebuilds it, a blank before its ')'",
+             "(echo @set /p v=& echo @echo [%%v%%])> reader.bat\n(echo x)| reader.bat\necho y| reader.bat\n",
+             "[x ]\n[y]\n", 0},
     flowcase{"a doubling variable ends the batch, never the machine",
              "set x=ab\n:again\nset x=%x%%x%\ngoto again\n", "", 1}));
 
