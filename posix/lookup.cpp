@@ -104,7 +104,13 @@ std::vector<std::string> pathfolders(const std::string& windowspath)
     std::vector<std::string> folders;
     std::size_t start = 0;
     while (start <= windowspath.size()) {
-        std::size_t semicolon = windowspath.find(';', start);
+        // A quoted entry may hold a ';' ("fol;der").
+        std::size_t semicolon = start;
+        for (bool quoted = false; semicolon < windowspath.size() && (quoted || windowspath[semicolon] != ';');
+             ++semicolon)
+            quoted = windowspath[semicolon] == '"' ? !quoted : quoted;
+        if (semicolon >= windowspath.size())
+            semicolon = std::string::npos;
         std::string entry = windowspath.substr(start, semicolon == std::string::npos ? std::string::npos
                                                                                       : semicolon - start);
         start = semicolon == std::string::npos ? windowspath.size() + 1 : semicolon + 1;

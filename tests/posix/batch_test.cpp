@@ -420,6 +420,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchFlow, ::testing::Values(
     flowcase{"a block on a pipe's side runs as cmd rebuilds it, a blank before its ')'",
              "(echo @set /p v=& echo @echo [%%v%%])> reader.bat\n(echo x)| reader.bat\necho y| reader.bat\n",
              "[x ]\n[y]\n", 0},
+    flowcase{"a PATH entry in quotes may hold a ';'",
+             "md \"fol;der\"\necho @echo here> \"fol;der\\sub1.bat\"\nset PATH=nothing;\"fol;der\"\ncall sub1\n",
+             "here\n", 0},
     flowcase{"a doubling variable ends the batch, never the machine",
              "set x=ab\n:again\nset x=%x%%x%\ngoto again\n", "", 1}));
 
