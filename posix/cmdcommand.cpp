@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <spawn.h>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +24,11 @@ namespace {
 // by cmd /c or drive C's make (ours is kept apart from the POSIX PATH its
 // programs run with).
 constexpr const char* inheritedpath = "VORNAKIT_CMD_PATH";
+// How many interpreters run this one through cmd /c: a batch that starts
+// itself so ends with a message, never with the machine's processes.
+constexpr const char* inheriteddepth = "VORNAKIT_CMD_DEPTH";
+constexpr int deepestcmd = 32;
+int cmddepth = 0;
 
 bool special(char c) { return std::strchr("&<>()@^|", c) != nullptr; }
 
@@ -85,6 +91,10 @@ std::string shell::cmdline(std::string_view text, bool stripquotes) const
 
 void shell::inherit()
 {
+    if (const char* depth = std::getenv(inheriteddepth)) {
+        cmddepth = std::atoi(depth);
+        unsetenv(inheriteddepth);
+    }
     if (const char* path = std::getenv(inheritedpath)) {
         vars.set("PATH", path);
         unsetenv(inheritedpath);
@@ -121,6 +131,11 @@ int shell::cmd(const invocation& c)
         refused(c.rest, "cmd without /c (an interactive prompt) is not supported here");
         return notfoundstatus;
     }
+    if (cmddepth >= deepestcmd) {
+        std::fprintf(c.io.err, "vornakit-cmd: cmd /c runs interpreters nested too deeply (%d)\n", deepestcmd);
+        state = flow::endbatch;
+        return 1;
+    }
     std::vector<std::string> argv{"vornakit-cmd"};
     if (o.quiet)
         argv.push_back("/q");
@@ -135,10 +150,12 @@ int shell::cmd(const invocation& c)
         args.push_back(a.data());
     args.push_back(nullptr);
     setenv(inheritedpath, vars.path().c_str(), 1);
+    setenv(inheriteddepth, std::to_string(cmddepth + 1).c_str(), 1);
     std::fflush(nullptr);
     pid_t child;
     int error = posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, args.data(), environ);
     unsetenv(inheritedpath);
+    unsetenv(inheriteddepth);
     if (error != 0) {
         std::fprintf(c.io.err, "vornakit-cmd: cannot start a second interpreter: %s\n", std::strerror(error));
         return 1;

@@ -243,6 +243,13 @@ exit /b 3
                 run = project.run(".", "make.bat")
                 self.assertEqual(run.stdout.replace(b"\r", b""), shown, run.stderr)
 
+    def test_cmd_c_calling_itself_ends_with_a_message(self):
+        project = Project({"make.bat": "@echo off\ncmd /c make.bat\n"})
+        self.addCleanup(shutil.rmtree, project.root, True)
+        run = project.run(".", "make.bat")
+        self.assertIn(b"nested too deeply", run.stderr)
+        self.assertNotEqual(run.returncode, 0)
+
     def test_cmd_c_glued_runs_a_batch_with_echo_on(self):
         project = Project({"make.bat": "@echo off\necho echo shown>t.bat\ncmd /ct.bat\n"})
         self.addCleanup(shutil.rmtree, project.root, True)
