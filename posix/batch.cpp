@@ -610,7 +610,9 @@ void shell::runframe(frame& f)
         }
         parsedline parsed = parsebatch(text);
         std::size_t sinceparse = 0, step = 1;
-        while (parsed.incomplete && f.next < lines.size()) {
+        // Past cmd's longest line the statement is refused whatever follows,
+        // so a long open block is read no further (nor parsed again).
+        while (parsed.incomplete && f.next < lines.size() && text.size() <= longestline) {
             append();
             // A long open block is parsed again now and then, not at each line.
             if (++sinceparse >= step || lines[f.next - 1].find(')') != std::string::npos) {
