@@ -562,7 +562,9 @@ void shell::show(const node& n)
 {
     if (!echoing || n.quiet || n.type == node::kind::empty)
         return;
-    std::printf("\n%s>%s\n", currentfolder().c_str(), render(n).c_str());
+    // In a for, the body is shown at each pass with its variable's value.
+    std::string shown = loops.empty() ? render(n) : expandloop(render(n), loops, lookup());
+    std::printf("\n%s>%s\n", currentfolder().c_str(), shown.c_str());
     std::fflush(stdout);
 }
 

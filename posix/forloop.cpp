@@ -161,6 +161,8 @@ int shell::forbody(const node& n, const loopvariables& values)
     loopvariables outer = loops;
     for (const auto& [name, value] : values)
         loops[name] = value;
+    // With echo on cmd shows the body at each pass ("do @echo" hides it).
+    show(n.children[0]);
     int status = run(n.children[0]);
     loops = std::move(outer);
     return status;

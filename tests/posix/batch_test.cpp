@@ -447,6 +447,14 @@ TEST_F(Batch, DateAndTimeAreAsAnEnglishWindowsShowsThem)
         << outtext;
 }
 
+TEST_F(Batch, EchoOnShowsAForBodyAtEachPass)
+{
+    EXPECT_EQ(run("for %%i in (a b) do echo %%i\nfor %%i in (c) do @echo %%i\n"), 0) << errtext;
+    std::string at = "\n" + project + ">";
+    EXPECT_EQ(outtext, at + "for %i in (a b) do echo %i \n" + at + "echo a \na\n" + at + "echo b \nb\n" + at +
+                           "for %i in (c) do \nc\n");
+}
+
 TEST_F(Batch, RefusalNamesTheFileAndLine)
 {
     run("@echo off\n\ncolor 1f\n");
