@@ -6,6 +6,10 @@
 
 #include <stddef.h>
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 struct winname_listing;
 
 /* The folder `path` as it is now; NULL when it cannot be read. */
@@ -20,5 +24,9 @@ int winname_listing_fits(const struct winname_listing *listing, const char *part
                          char *second);
 
 void winname_listing_free(struct winname_listing *listing);
+
+#ifdef __cplusplus
+}
+#endif
 
 #endif

@@ -4,6 +4,7 @@
 #include "winname_listing.h"
 
 #include <pthread.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -35,14 +36,23 @@ static struct listing {
 static unsigned next_kept;
 static pthread_mutex_t kept_lock = PTHREAD_MUTEX_INITIALIZER;
 
+/* Names equal but for ASCII letter case hash alike: each byte with its
+ * 0x20 bit set (more names than those share a fold, which costs nothing
+ * but a compare). Eight bytes at a time: a folder may hold thousands. */
 static size_t folded_hash(const char *name, size_t length)
 {
-    size_t hash = 14695981039346656037u;
-    for (size_t i = 0; i < length; ++i) {
-        unsigned char c = (unsigned char)name[i];
-        hash = (hash ^ (c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c)) * 1099511628211u;
+    uint64_t hash = 14695981039346656037u;
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t word;
+        memcpy(&word, name + i, 8);
+        hash = (hash ^ (word | 0x2020202020202020u)) * 1099511628211u;
+        hash ^= hash >> 29;
     }
-    return hash;
+    for (; i < length; ++i)
+        hash = (hash ^ ((unsigned char)name[i] | 0x20u)) * 1099511628211u;
+    hash ^= hash >> 32;
+    return (size_t)hash;
 }
 
 static unsigned *index_of(const char *names, size_t size, size_t *slots)
@@ -58,11 +68,13 @@ static unsigned *index_of(const char *names, size_t size, size_t *slots)
         free(index);
         return NULL;
     }
-    for (const char *name = names; name < names + size; name += strlen(name) + 1) {
-        size_t at = folded_hash(name, strlen(name)) & (room - 1);
+    for (const char *name = names; name < names + size;) {
+        size_t length = strlen(name);
+        size_t at = folded_hash(name, length) & (room - 1);
         while (index[at])
             at = (at + 1) & (room - 1);
         index[at] = (unsigned)(name - names) + 1;
+        name += length + 1;
     }
     *slots = room;
     return index;

@@ -39,23 +39,17 @@ static int output_of(char *const *args, const char *source, char *output, size_t
 
 // A regular file read whole into *data (malloc'd, one byte more); 0 on any
 // failure. Never a device or a FIFO: opening one can act on it or block.
-static int slurp(const char *name, unsigned char **data, size_t *size)
+static int read_whole(const char *path, const struct stat *status, unsigned char **data, size_t *size)
 {
-    const char *path = name;
-    struct stat status;
     unsigned char *buffer = NULL;
     size_t done = 0;
-    // As written first: the Windows spelling only for a name that misses.
-    int found = stat(name, &status) == 0;
-    if (!found)
-        found = (path = names_found(name)) != name && stat(path, &status) == 0;
-    if (!found || !S_ISREG(status.st_mode) || (size_t)status.st_size > LARGEST)
+    if (!S_ISREG(status->st_mode) || (size_t)status->st_size > LARGEST)
         return 0;
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0 || !(buffer = malloc((size_t)status.st_size + 1)))
+    if (fd < 0 || !(buffer = malloc((size_t)status->st_size + 1)))
         goto fail;
-    while (done < (size_t)status.st_size) {
-        ssize_t got = read(fd, buffer + done, (size_t)status.st_size - done);
+    while (done < (size_t)status->st_size) {
+        ssize_t got = read(fd, buffer + done, (size_t)status->st_size - done);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -73,25 +67,64 @@ fail:
     return 0;
 }
 
-static int has(const unsigned char *data, size_t size, const char *text)
+static int slurp(const char *name, unsigned char **data, size_t *size)
 {
-    return memmem(data, size, text, strlen(text)) != NULL;
+    const char *path = name;
+    struct stat status;
+    // As written first: the Windows spelling only for a name that misses.
+    int found = stat(name, &status) == 0;
+    if (!found)
+        found = (path = names_found(name)) != name && stat(path, &status) == 0;
+    return found && read_whole(path, &status, data, size);
 }
 
 // What a file's text says about the compile that read it.
 enum { PLAIN = 0, PAST = 1, ONCE = 2 };
 
+static int at_text(const unsigned char *data, size_t size, size_t i, const char *text)
+{
+    size_t length = strlen(text);
+    return size - i >= length && memcmp(data + i, text, length) == 0;
+}
+
 static int judge_text(const unsigned char *data, size_t size)
 {
     // The build's date and time (also pasted together from pieces), a name
     // __has_include asks for and no list shows, files the assembler reads
-    // (.incbin, .include in inline asm): ccache sees none of them.
-    if (has(data, size, "__DATE__") || has(data, size, "__TIME__") || has(data, size, "__TIMESTAMP__") ||
-        (has(data, size, "##") && (has(data, size, "TIME") || has(data, size, "DATE"))) ||
-        has(data, size, "__has_include") || has(data, size, ".incbin") || has(data, size, ".include"))
+    // (.incbin, .include in inline asm): ccache sees none of them. One pass:
+    // every project header is read on every compile.
+    int paste = 0, clock = 0, once = 0, pragma = 0;
+    for (size_t i = 0; i < size; ++i)
+        switch (data[i]) {
+        case '_':
+            if (at_text(data, size, i, "__DATE__") || at_text(data, size, i, "__TIME__") ||
+                at_text(data, size, i, "__TIMESTAMP__") || at_text(data, size, i, "__has_include"))
+                return PAST;
+            break;
+        case '.':
+            if (at_text(data, size, i, ".incbin") || at_text(data, size, i, ".include"))
+                return PAST;
+            break;
+        case '#':
+            paste |= i + 1 < size && data[i + 1] == '#';
+            break;
+        case 'T':
+            clock |= at_text(data, size, i, "TIME");
+            break;
+        case 'D':
+            clock |= at_text(data, size, i, "DATE");
+            break;
+        case 'o':
+            once |= at_text(data, size, i, "once");
+            break;
+        case 'p':
+            pragma |= at_text(data, size, i, "pragma");
+            break;
+        }
+    if (paste && clock)
         return PAST;
     // gcc skips a second copy of a "#pragma once" header by its stamp.
-    return has(data, size, "once") && has(data, size, "pragma") ? ONCE : PLAIN;
+    return once && pragma ? ONCE : PLAIN;
 }
 
 int cache_fits(int argc, char **argv, const char *source)
@@ -404,14 +437,35 @@ static size_t hash_of(const char *text)
     return hash;
 }
 
-// "a/b" + "c" as a/b/c; "." + "c" as c.
+// `length` bytes of `text` and a NUL into `out`: 0 when they do not fit.
+static int copy_text(char *out, size_t size, const char *text, size_t length)
+{
+    if (length >= size)
+        return 0;
+    memcpy(out, text, length);
+    out[length] = '\0';
+    return 1;
+}
+
+// "a/b" + "c" as a/b/c; "." + "c" as c. Asked thousands of times a
+// judgement: no format.
 static int join(char *out, size_t size, const char *folder, const char *name)
 {
-    if (strcmp(folder, ".") == 0)
-        return (size_t)snprintf(out, size, "%s", name) < size;
-    size_t length = strlen(folder);
-    return (size_t)snprintf(out, size, "%s%s%s", folder, length && folder[length - 1] == '/' ? "" : "/",
-                            name) < size;
+    size_t length = strlen(name);
+    if (folder[0] == '.' && folder[1] == '\0') {
+        if (length >= size)
+            return 0;
+        memcpy(out, name, length + 1);
+        return 1;
+    }
+    size_t at = strlen(folder);
+    int slash = !(at && folder[at - 1] == '/');
+    if (at + (size_t)slash + length >= size)
+        return 0;
+    memcpy(out, folder, at);
+    out[at] = '/';
+    memcpy(out + at + (size_t)slash, name, length + 1);
+    return 1;
 }
 
 // Whether the compiler would find `path` now, as drive C's tools find
@@ -485,7 +539,7 @@ static const struct winname_listing *listing_of(struct looked *looked, const cha
 static int listed_there(struct looked *looked, const char *folder, const char *name)
 {
     char path[PATH_MAX], first[256], second[256];
-    if (strchr(name, '\\') || (size_t)snprintf(path, sizeof path, "%s", folder) >= sizeof path)
+    if (strchr(name, '\\') || !copy_text(path, sizeof path, folder, strlen(folder)))
         return -1;
     for (const char *part = name;;) {
         size_t length = strcspn(part, "/");
@@ -568,10 +622,13 @@ static int too_new(const struct timespec *stamp, const struct timespec *started)
 // began: the file, a link on the way (a link changes only by being made
 // again), a folder renamed or swapped in (its change time moves without its
 // modification time, which a file made in it moves too).
-static int walk_changed(const char *name, const struct timespec *started, struct looked *steady)
+// The last step's lstat goes to *last (its path to `used`) when looked at.
+static int walk_changed(const char *name, const struct timespec *started, struct looked *steady,
+                        struct stat *last, char used[PATH_MAX])
 {
     char path[PATH_MAX];
-    snprintf(path, sizeof path, "%s", name);
+    if (!copy_text(path, sizeof path, name, strlen(name)))
+        return -1;
     for (size_t at = path[0] == '/';; ++at) {
         if (path[at] != '/' && path[at] != '\0')
             continue;
@@ -581,6 +638,10 @@ static int walk_changed(const char *name, const struct timespec *started, struct
             struct stat status;
             if (lstat(path, &status) != 0)
                 return -1;
+            if (!kept) {
+                *last = status;
+                memcpy(used, path, at + 1);
+            }
             int moved = too_new(&status.st_ctim, started);
             if (S_ISDIR(status.st_mode))
                 moved = moved && (status.st_ctim.tv_sec != status.st_mtim.tv_sec ||
@@ -596,14 +657,15 @@ static int walk_changed(const char *name, const struct timespec *started, struct
     }
 }
 
-static int changed_while_read(const char *name, const struct timespec *started, struct looked *steady)
+static int changed_while_read(const char *name, const struct timespec *started, struct looked *steady,
+                              struct stat *last, char used[PATH_MAX])
 {
     // As written first; a name that misses is the tools' Windows spelling,
     // and one gone since will not be found by ccache next time either.
-    int changed = walk_changed(name, started, steady);
+    int changed = walk_changed(name, started, steady, last, used);
     const char *windows;
     if (changed < 0 && (windows = names_found(name)) != name)
-        changed = walk_changed(windows, started, steady);
+        changed = walk_changed(windows, started, steady, last, used);
     return changed > 0;
 }
 
@@ -686,7 +748,10 @@ static int shadowed(const char *dep, const char *name, const struct names *earli
                     const struct names *deps, struct looked *looked)
 {
     char path[PATH_MAX], gch[PATH_MAX];
-    snprintf(gch, sizeof gch, "%s.gch", name);
+    size_t length = strlen(name);
+    if (!copy_text(gch, sizeof gch - 4, name, length))
+        return -1; // too long to judge: past the cache
+    memcpy(gch + length, ".gch", 5);
     for (size_t g = 0; g < count; ++g) {
         if (join(path, sizeof path, earlier->at[g], name) && strcmp(path, dep) != 0 &&
             there_once(looked, earlier->at[g], name) && !listed_in(deps, path) && !same_file(path, dep) &&
@@ -737,8 +802,9 @@ static int named_file(const unsigned char *text, const struct names *deps, const
             for (size_t g = 0; g < where[w]->count && !found; ++g) {
                 char path[PATH_MAX];
                 struct stat status;
-                found = join(path, sizeof path, where[w]->at[g], name) && !listed_in(deps, path) &&
-                        there_once(looked, where[w]->at[g], name) && stat(names_found(path), &status) == 0 &&
+                found = join(path, sizeof path, where[w]->at[g], name) &&
+                        there_once(looked, where[w]->at[g], name) && !listed_in(deps, path) &&
+                        stat(names_found(path), &status) == 0 &&
                         S_ISREG(status.st_mode) && (gch || listed_size(deps, status.st_size));
             }
     }
@@ -797,14 +863,16 @@ enum cache_verdict cache_judge(char *const *args, const char *depfile, const str
         const char *dep = deps.at[i];
         // The kit's own headers are in the compiler check, stamped before
         // the compile began: a change since gives the next compile another key.
-        if (!kit_header(dep, kit) && changed_while_read(dep, started, &steady)) {
+        struct stat last;
+        char used[PATH_MAX] = "";
+        if (!kit_header(dep, kit) && changed_while_read(dep, started, &steady, &last, used)) {
             verdict = CACHE_RECACHE;
             goto done;
         }
         if (system_header(dep, kit))
             continue;
         char folder[PATH_MAX];
-        snprintf(folder, sizeof folder, "%s", dep);
+        copy_text(folder, sizeof folder, dep, strnlen(dep, sizeof folder - 1));
         char *slash = strrchr(folder, '/');
         if (slash)
             *(slash == folder ? slash + 1 : slash) = '\0';
@@ -812,7 +880,8 @@ enum cache_verdict cache_judge(char *const *args, const char *depfile, const str
             add_name(&beside, slash ? folder : ".");
         unsigned char *text;
         size_t size;
-        if (slurp(dep, &text, &size)) {
+        // A plain file just looked at is read without looking again.
+        if (used[0] && S_ISREG(last.st_mode) ? read_whole(used, &last, &text, &size) : slurp(dep, &text, &size)) {
             int said = judge_text(text, size);
             texts[i] = text;
             if (said == PAST) {
@@ -826,8 +895,14 @@ enum cache_verdict cache_judge(char *const *args, const char *depfile, const str
         const char *dep = deps.at[i], *name = NULL;
         char folder[PATH_MAX], gch[PATH_MAX];
         const char *base = strrchr(dep, '/');
-        snprintf(folder, sizeof folder, "%.*s", base ? (int)(base - dep) + 1 : 1, base ? dep : ".");
-        snprintf(gch, sizeof gch, "%s.gch", base ? base + 1 : dep);
+        copy_text(folder, sizeof folder, base ? dep : ".", base ? (size_t)(base - dep) + 1 : 1);
+        const char *file = base ? base + 1 : dep;
+        size_t length = strlen(file);
+        if (!copy_text(gch, sizeof gch - 4, file, length)) {
+            verdict = CACHE_PAST; // a name too long to judge
+            goto done;
+        }
+        memcpy(gch + length, ".gch", 5);
         if (strstr(dep, ".gch") || (!kit_header(dep, kit) && there_once(&looked, folder, gch))) {
             verdict = CACHE_PAST;
             goto done;

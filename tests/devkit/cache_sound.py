@@ -163,6 +163,14 @@ CASES = [
     ("a project header shadowing a system one", {"game.c": "#include <sys/types.h>\nint size(void) { return sizeof(off_t); }\n"},
      [compile(*FLAGS, "-I.", "game.c")] * 2 +
      [change("sys/types.h", "typedef char off_t;\n"), compile(*FLAGS, "-I.", "game.c")], "same"),
+    # The tools find a name in any letter case where it misses as written.
+    ("header earlier on the include path in other letter case", {**BASE, "second/level.h": "#define BONUS 7\n"},
+     [compile(*FLAGS, "-Ifirst", "-Isecond", "game.c")] * 2 +
+     [change("first/LEVEL.H", "#define BONUS 8\n"), compile(*FLAGS, "-Ifirst", "-Isecond", "game.c")], "same"),
+    ("a system header shadowed in other letter case",
+     {"game.c": "#include <sys/types.h>\nint size(void) { return sizeof(off_t); }\n"},
+     [compile(*FLAGS, "-I.", "game.c")] * 2 +
+     [change("Sys/Types.h", "typedef char off_t;\n"), compile(*FLAGS, "-I.", "game.c")], "same"),
     ("header added beside the source", BASE,
      [compile(*FLAGS, "-Iinc", "game.c")] * 2 +
      [change("level.h", "#define BONUS 9\n"), compile(*FLAGS, "-Iinc", "game.c")], "same"),
