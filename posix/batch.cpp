@@ -498,7 +498,7 @@ int shell::runpipe(const node& n)
         return errorlevel = 1;
     }
     std::fflush(nullptr);
-    pid_t sides[2];
+    pid_t sides[2] = {-1, -1};
     for (int k = 0; k < 2; ++k) {
         sides[k] = fork();
         if (sides[k] < 0) {
