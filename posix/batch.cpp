@@ -509,8 +509,11 @@ int shell::runpipe(const node& n)
             dup2(ends[k == 0 ? 1 : 0], k == 0 ? 1 : 0);
             close(ends[0]);
             close(ends[1]);
-            // As under cmd /c: no batch file around it (call :label fails).
+            // As under cmd /c: no batch file around it (call :label fails),
+            // echo on (a for's body is shown) and no delayed expansion.
             current = nullptr;
+            echoing = true;
+            delayed = false;
             // cmd hands a side to its new interpreter as text, a block
             // written back with a blank before its ')': "(echo x)" prints
             // "x ".

@@ -420,6 +420,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchFlow, ::testing::Values(
     flowcase{"a block on a pipe's side runs as cmd rebuilds it, a blank before its ')'",
              "(echo @set /p v=& echo @echo [%%v%%])> reader.bat\n(echo x)| reader.bat\necho y| reader.bat\n",
              "[x ]\n[y]\n", 0},
+    flowcase{"a pipe's side runs as under cmd /c: no delayed expansion there",
+             "setlocal enabledelayedexpansion\nset v=1\n(echo @set /p w=& echo @echo [%%w%%])> reader.bat\n"
+             "echo !v!| reader.bat\necho !v!\n",
+             "[!v!]\n1\n", 0},
     flowcase{"a PATH entry in quotes may hold a ';'",
              "md \"fol;der\"\necho @echo here> \"fol;der\\sub1.bat\"\nset PATH=nothing;\"fol;der\"\ncall sub1\n",
              "here\n", 0},
