@@ -41,6 +41,7 @@ const builtin table[] = {
     {"chdir", true, level::always, words<cd>},
     {"cls", false, level::never, clscommand},
     {"cmd", true, level::always, member<&shell::cmd>},
+    {"color", true, level::always, words<color>},
     {"copy", false, level::always, words<copy>},
     {"del", false, level::onfailure, words<del>},
     {"dir", true, level::always, words<dir>},
@@ -72,7 +73,7 @@ const builtin table[] = {
     {"ver", true, level::never, words<ver>},
 };
 
-const char* const unsupported[] = {"color", "choice", "vol", "prompt", "assoc", "ftype", "mklink",
+const char* const unsupported[] = {"choice", "vol", "prompt", "assoc", "ftype", "mklink",
                                    "break", "verify", "date", "time", "dpath", "keys", "attrib"};
 
 }  // namespace

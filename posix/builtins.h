@@ -48,6 +48,8 @@ int pushd(const std::vector<std::string>& args, streams io);
 int popd(const std::vector<std::string>& args, streams io);
 // title text: the terminal's title, when there is a terminal.
 int title(const std::vector<std::string>& args, streams io);
+// color XY: the console's colours (a terminal's), cmd's hexadecimal pair.
+int color(const std::vector<std::string>& args, streams io);
 // ver: the Windows of the kit's users.
 int ver(const std::vector<std::string>& args, streams io);
 // start [/b /min /max /wait ...] ["title"] what [args]: a cartridge opens

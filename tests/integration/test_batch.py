@@ -205,13 +205,13 @@ exit /b 3
         self.assertEqual(run.returncode, 127)
 
     def test_exit_b_gives_its_status_and_refusals_name_the_line(self):
-        # color is a command of cmd that batch mode still lacks.
-        project = Project({"make.bat": "@echo off\ncolor 1f\nexit /b 5\necho never\n"})
+        # mklink is a command of cmd that batch mode still lacks.
+        project = Project({"make.bat": "@echo off\nmklink a b\nexit /b 5\necho never\n"})
         self.addCleanup(shutil.rmtree, project.root, True)
         run = project.run(".", "make.bat")
         self.assertEqual(run.returncode, 5)
         self.assertEqual(run.stdout, b"")
-        self.assertIn(b"vornakit-cmd: make.bat:2: 'color' is not supported here: color 1f", run.stderr)
+        self.assertIn(b"vornakit-cmd: make.bat:2: 'mklink' is not supported here: mklink a b", run.stderr)
 
     def test_missing_batch_file_is_named(self):
         project = Project({})

@@ -317,7 +317,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchFlow, ::testing::Values(
              "if %name%==\"Hello\" echo quoted\n",
              "caseless\n", 0},
     flowcase{"a refused command is errorlevel 9009 and the batch goes on",
-             "color 1f\necho %errorlevel%\n", "9009\n", 9009},
+             "mklink a b\necho %errorlevel%\n", "9009\n", 9009},
+    flowcase{"color takes cmd's hexadecimal pair, never one colour for both",
+             "color 1f\necho %errorlevel%\ncolor 11\necho %errorlevel%\ncolor\necho %errorlevel%\n"
+             "color xyz 2>nul\necho %errorlevel%\n",
+             "0\n1\n0\n1\n", 1},
     flowcase{"exit /b N ends the batch with N", "exit /b 3\necho never\n", "", 3},
     flowcase{"exit N ends the callers too", "call :sub\necho never\n:sub\nexit 7\n", "", 7},
     flowcase{"echo's forms", "echo.\necho:x\necho   two  spaces\necho 100%% [%nothing%]\necho\n",
@@ -461,8 +465,8 @@ TEST_F(Batch, EchoOnShowsAForBodyAtEachPass)
 
 TEST_F(Batch, RefusalNamesTheFileAndLine)
 {
-    run("@echo off\n\ncolor 1f\n");
-    EXPECT_NE(errtext.find("make.bat:3: 'color' is not supported"), std::string::npos) << errtext;
+    run("@echo off\n\nmklink a b\n");
+    EXPECT_NE(errtext.find("make.bat:3: 'mklink' is not supported"), std::string::npos) << errtext;
 }
 
 TEST_F(Batch, RedirectionsToFiles)
