@@ -123,6 +123,29 @@ bool decimalnumber(const std::string& text)
     return true;
 }
 
+// How many '(' the text leaves open, quotes and escapes aside.
+int openparentheses(const std::string& text)
+{
+    int open = 0;
+    bool quoted = false;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        char c = text[k];
+        if (c == '"')
+            quoted = !quoted;
+        else if (c == '\n')
+            quoted = false;
+        else if (quoted)
+            continue;
+        else if (c == '^')
+            ++k;
+        else if (c == '(')
+            ++open;
+        else if (c == ')' && open > 0)
+            --open;
+    }
+    return open;
+}
+
 // Whether a line ends in an escape that joins the next one to it.
 bool continues(const std::string& line)
 {
@@ -388,7 +411,8 @@ bool shell::test(const node& n)
     std::string left = atrun(n.left), right = atrun(n.right);
     switch (n.check) {
     case node::test::exist:
-        return pathexists(text::unquoted(left));
+        // No name at all is the current folder, which exists.
+        return left.empty() || pathexists(text::unquoted(left));
     case node::test::errorlevel:
         return errorlevel >= std::strtol(left.c_str(), nullptr, 10);
     case node::test::cmdextversion:
@@ -655,6 +679,9 @@ void shell::runframe(frame& f)
                 state = flow::endbatch;
                 break;
             }
+            // The body of a refused if, for or block goes with it, to its ')'.
+            while (openparentheses(text) > 0 && f.next < lines.size() && text.size() <= longestline)
+                append();
             continue;
         }
         show(parsed.tree);

@@ -384,9 +384,14 @@ private:
             else
                 break;
         }
+        bool nameless = false;
         if (keyword("exist")) {
             n.check = node::test::exist;
-            n.left = operand();
+            // "if exist (" (a variable that gave nothing): no name, and
+            // the block is the command, as cmd reads it.
+            nameless = at() == '(';
+            if (!nameless)
+                n.left = operand();
         } else if (keyword("defined")) {
             n.check = node::test::defined;
             n.left = operand();
@@ -418,7 +423,7 @@ private:
             n.right = operand();
         }
         skipblanks();
-        if (n.left.empty() || endofstatement()) {
+        if ((n.left.empty() && !nameless) || endofstatement()) {
             error = "if: the command to run is missing";
             return n;
         }

@@ -431,6 +431,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchFlow, ::testing::Values(
     flowcase{"a PATH entry in quotes may hold a ';'",
              "md \"fol;der\"\necho @echo here> \"fol;der\\sub1.bat\"\nset PATH=nothing;\"fol;der\"\ncall sub1\n",
              "here\n", 0},
+    flowcase{"a refused if takes its block with it; if exist with no name is the current folder",
+             "if foo (\necho body\n) else (\necho other\n)\nif not exist %nothing% (\necho absent\n) else (\necho here\n)\n",
+             "here\n", 9009},
     flowcase{"a doubling variable ends the batch, never the machine",
              "set x=ab\n:again\nset x=%x%%x%\ngoto again\n", "", 1}));
 
