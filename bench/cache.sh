@@ -63,11 +63,17 @@ pair() {
 import glob, json, statistics, sys
 work, name, ours, ref = sys.argv[1:]
 times = {ours: [], ref: []}
+# CPU time (user + system, the children's included) per round: hyperfine
+# gives its mean. On a loaded machine it moves less than the wall clock.
+cpu = {ours: [], ref: []}
 for path in glob.glob(f"{work}/{name}.*.json"):
     for result in json.load(open(path))["results"]:
         times[result["command"]] += result["times"]
+        cpu[result["command"]].append(result["user"] + result["system"])
 a, b = (statistics.median(times[k]) * 1000 for k in (ours, ref))
-print(f"| {name} | {ours}: {a:.1f} ms | {ref}: {b:.1f} ms | {a / b:.2f}x |", flush=True)
+c, d = (statistics.median(cpu[k]) * 1000 for k in (ours, ref))
+print(f"| {name} | {ours}: {a:.1f} ms | {ref}: {b:.1f} ms | {a / b:.2f}x | cpu {c:.1f} / {d:.1f} ms = {c / d:.2f}x |",
+      flush=True)
 EOF
 }
 
