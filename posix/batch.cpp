@@ -33,6 +33,8 @@ constexpr const char* program = "vornakit-cmd";
 constexpr int deepest = 200;
 // cmd's longest line, and its longest variable.
 constexpr std::size_t longestline = 8191;
+// A block may run over many lines; past this the batch ends.
+constexpr std::size_t longestblock = 1 << 20;
 
 using text::blank;
 
@@ -123,31 +125,34 @@ bool decimalnumber(const std::string& text)
     return true;
 }
 
-// How many '(' the text leaves open, quotes and escapes aside.
-int openparentheses(const std::string& text)
-{
+// How many '(' the text read so far leaves open, quotes and escapes aside,
+// kept as lines are added so a long block is scanned once.
+struct parentheses {
     int open = 0;
     bool quoted = false;
-    for (std::size_t k = 0; k < text.size(); ++k) {
-        char c = text[k];
-        if (c == '"')
-            quoted = !quoted;
-        else if (c == '\n')
-            quoted = false;
-        else if (quoted)
-            continue;
-        else if (c == '^')
-            ++k;
-        else if (c == '(')
-            ++open;
-        else if (c == ')' && open > 0)
-            --open;
+
+    void add(std::string_view text)
+    {
+        for (std::size_t k = 0; k < text.size(); ++k) {
+            char c = text[k];
+            if (c == '"')
+                quoted = !quoted;
+            else if (c == '\n')
+                quoted = false;
+            else if (quoted)
+                continue;
+            else if (c == '^')
+                ++k;
+            else if (c == '(')
+                ++open;
+            else if (c == ')' && open > 0)
+                --open;
+        }
     }
-    return open;
-}
+};
 
 // Whether a line ends in an escape that joins the next one to it.
-bool continues(const std::string& line)
+bool continues(std::string_view line)
 {
     bool quoted = false;
     std::size_t carets = 0;
@@ -608,25 +613,42 @@ void shell::runframe(frame& f)
         if (start.empty() || start[0] == ':' || start[0] == ')')
             continue;
         lineno = first + 1;
-        if (lines[first].size() > longestline) {
-            std::fputs("The input line is too long.\n", stderr);
-            refused(std::string_view(lines[first]).substr(0, 60), "a line longer than 8191 characters");
-            errorlevel = 1;
-            state = flow::endbatch;
-            break;
-        }
         // Each line is expanded as it is read, before any of its block runs.
         std::string text = expandread(lines[first]);
         std::vector<std::size_t> starts{0};
+        std::size_t linestart = 0;  // where the expanded line being read starts
+        std::string toolong;        // why the statement is refused, once read
+        std::size_t toolongline = 0;
+        auto checklength = [&](std::size_t number) {
+            if (!toolong.empty())
+                return;
+            if (lines[number - 1].size() > longestline)
+                toolong = "a line longer than 8191 characters";
+            else if (text.size() - linestart > longestline)
+                toolong = "a line longer than 8191 characters once expanded";
+            else if (text.size() > longestblock)
+                toolong = "a block longer than 1 MiB";
+            if (!toolong.empty())
+                toolongline = number;
+        };
+        parentheses scan;
         auto append = [&]() {
             // A line of a block that ends in ^ joins the next one.
-            bool joins = continues(text);
+            bool joins = continues(std::string_view(text).substr(linestart));
             if (joins)
                 text.pop_back();
             starts.push_back(text.size() + (joins ? 0 : 1));
-            text += (joins ? "" : "\n") + expandread(lines[f.next++]);
+            if (!joins) {
+                text += '\n';
+                linestart = text.size();
+            }
+            std::size_t from = text.size();
+            text += expandread(lines[f.next++]);
+            scan.add(std::string_view(text).substr(from - (joins ? 0 : 1)));
+            checklength(f.next);
         };
-        while (continues(text) && f.next < lines.size()) {
+        // Joined lines make one line: past cmd's longest it is refused below.
+        while (text.size() <= longestline && continues(text) && f.next < lines.size()) {
             text.pop_back();
             std::string next = expandread(lines[f.next++]);
             // An escaped empty line is a line break kept in the command,
@@ -637,35 +659,49 @@ void shell::runframe(frame& f)
             }
             text += next;
         }
+        checklength(first + 1);
+        scan.add(text);
         parsedline parsed = parsebatch(text);
-        std::size_t sinceparse = 0, step = 1;
-        // Past cmd's longest line the statement is refused whatever follows,
-        // so a long open block is read no further (nor parsed again).
-        while (parsed.incomplete && f.next < lines.size() && text.size() <= longestline) {
+        // An open block is parsed again when its '(' look closed, or when it
+        // has doubled since it was last parsed: the work stays linear in its
+        // length. A scan that said closed when the parser did not is not
+        // trusted again for this statement.
+        std::size_t parseat = 2 * text.size();
+        bool trusted = true;
+        while (parsed.incomplete && toolong.empty() && f.next < lines.size()) {
             append();
-            // A long open block is parsed again now and then, not at each line.
-            if (++sinceparse >= step || lines[f.next - 1].find(')') != std::string::npos) {
+            if (!toolong.empty()) {
+                // Read past the statement's end, the long line is the next one's.
                 parsed = parsebatch(text);
-                if (sinceparse >= step)
-                    step *= 2;
-                sinceparse = 0;
+                if (!parsed.incomplete && parsed.end <= starts.back())
+                    toolong.clear();
+                break;
+            }
+            bool closed = trusted && scan.open == 0;
+            if (closed || text.size() >= parseat) {
+                parsed = parsebatch(text);
+                if (closed && parsed.incomplete)
+                    trusted = false;
+                parseat = std::max(parseat, 2 * text.size());
             }
         }
-        if (parsed.incomplete)
+        if (parsed.incomplete && toolong.empty())
             parsed = parsebatch(text);
+        if (!toolong.empty()) {
+            lineno = toolongline;
+            if (toolong.rfind("a line", 0) == 0)
+                std::fputs("The input line is too long.\n", stderr);
+            refused(std::string_view(text).substr(0, std::min<std::size_t>(60, text.find('\n'))), toolong);
+            errorlevel = 1;
+            state = flow::endbatch;
+            break;
+        }
         if (!parsed.incomplete && parsed.error.empty() && parsed.end < text.size()) {
             // Lines read past the statement's end are read again as lines.
             std::size_t used = 0;
             while (used < starts.size() && starts[used] < parsed.end)
                 ++used;
             f.next -= starts.size() - used;
-        }
-        if (text.size() > longestline) {
-            std::fputs("The input line is too long.\n", stderr);
-            refused(std::string_view(text).substr(0, 60), "a line longer than 8191 characters once expanded");
-            errorlevel = 1;
-            state = flow::endbatch;
-            break;
         }
         if (parsed.incomplete) {
             refused(std::string_view(text).substr(0, text.find('\n')), "a '(' is never closed");
@@ -680,8 +716,14 @@ void shell::runframe(frame& f)
                 break;
             }
             // The body of a refused if, for or block goes with it, to its ')'.
-            while (openparentheses(text) > 0 && f.next < lines.size() && text.size() <= longestline)
+            while (scan.open > 0 && f.next < lines.size() && toolong.empty())
                 append();
+            if (!toolong.empty()) {
+                lineno = toolongline;
+                refused(std::string_view(lines[toolongline - 1]).substr(0, 60), toolong);
+                state = flow::endbatch;
+                break;
+            }
             continue;
         }
         show(parsed.tree);

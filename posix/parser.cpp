@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "text.h"
+#include "worktally.h"
 
 namespace posix {
 
@@ -526,6 +527,10 @@ private:
 
 }  // namespace
 
-parsedline parsebatch(std::string_view text) { return parser(text).parse(); }
+parsedline parsebatch(std::string_view text)
+{
+    worktally().charactersparsed += text.size();
+    return parser(text).parse();
+}
 
 }  // namespace posix

@@ -6,9 +6,10 @@
 namespace posix {
 
 struct tally {
-    std::size_t variableprobes = 0;  // variable reads and sets, and entries walked
-    std::size_t labelprobes = 0;     // label entries looked at by goto and call
-    std::size_t linesread = 0;       // batch lines expanded as they are read
+    std::size_t variableprobes = 0;    // variable reads and sets, and entries walked
+    std::size_t labelprobes = 0;       // label entries looked at by goto and call
+    std::size_t linesread = 0;         // batch lines expanded as they are read
+    std::size_t charactersparsed = 0;  // text handed to the line parser
 };
 
 inline tally& worktally()

@@ -136,21 +136,113 @@ INSTANTIATE_TEST_SUITE_P(Shapes, BatchScaleShapes, ::testing::Values(
     shape{"the same label name in every block", repeatedlabel},
     shape{"a call to a label at the end from each block", calls}));
 
-TEST_F(BatchScale, AnOpenBlockPastTheLongestLineIsNotReadToTheEnd)
+TEST_F(BatchScale, AnOpenBlockIsReadOnceToTheEnd)
 {
-    // Lines that each close an inner block make the reader try the whole
-    // block again; past 8,191 characters it is refused, whatever follows.
+    // Lines that each close an inner block look like the block's end; an
+    // unclosed '(' before them is read once and refused at the end of the
+    // file, never parsed again from its start at each line.
     std::vector<std::string> lines{"@echo off", "if 1==1 ("};
     constexpr int count = 20000;
-    for (int k = 0; k < count; ++k)
+    std::size_t size = 0;
+    for (int k = 0; k < count; ++k) {
         lines.push_back("  if " + std::to_string(k) + "==x (echo no) else (set v=" + std::to_string(k) + ")");
+        size += lines.back().size() + 1;
+    }
     posix::tally before = posix::worktally();
     run(lines);
     std::size_t read = posix::worktally().linesread - before.linesread;
-    EXPECT_NE(errtext.find("make.bat:2: a line longer than 8191 characters"), std::string::npos) << errtext;
+    std::size_t parsed = posix::worktally().charactersparsed - before.charactersparsed;
+    EXPECT_NE(errtext.find("make.bat:2: a '(' is never closed"), std::string::npos) << errtext;
     EXPECT_EQ(outtext, "");
-    EXPECT_GE(read, 8191u / 40);
-    EXPECT_LE(read, 8191u / 30 + 2);
+    EXPECT_GE(read, static_cast<std::size_t>(count));
+    EXPECT_LE(read, 2u * count + 10);
+    // Parsed again at each of its lines it would be count / 2 times its size.
+    EXPECT_GE(parsed, size);
+    EXPECT_LE(parsed, 4 * size + 1000);
+}
+
+TEST_F(BatchScale, ALongBlockRunsEveryLine)
+{
+    // A make.bat's if ( ... ) of gcc lines may pass cmd's longest line by
+    // far: the limit is on each line, not on the block.
+    std::vector<std::string> lines{"@echo off", "if 1==1 ("};
+    constexpr int count = 400;
+    std::size_t size = 0;
+    for (int k = 0; k < count; ++k) {
+        lines.push_back("  if not " + std::to_string(k) + "==x (echo line " + std::to_string(k) + " of the block " +
+                        std::string(12, 'x') + ")");
+        size += lines.back().size() + 1;
+    }
+    lines.push_back(") else (echo never)");
+    lines.push_back("echo after");
+    posix::tally before = posix::worktally();
+    EXPECT_EQ(run(lines), 0) << errtext;
+    std::size_t parsed = posix::worktally().charactersparsed - before.charactersparsed;
+    ASSERT_GE(size, 15000u);
+    EXPECT_EQ(errtext, "");
+    std::string expected;
+    for (int k = 0; k < count; ++k)
+        expected += "line " + std::to_string(k) + " of the block " + std::string(12, 'x') + "\n";
+    EXPECT_EQ(outtext, expected + "after\n");
+    EXPECT_LE(parsed, 4 * size + 1000);
+}
+
+TEST_F(BatchScale, ALineOverTheLongestIsRefusedInABlockOrAlone)
+{
+    // cmd refuses a line past 8,191 characters and ends the batch, whether
+    // the line is a block of its own or one line of a longer block.
+    std::string longline = "echo " + std::string(8200, 'y');
+    struct refusal {
+        std::vector<std::string> lines;
+        const char* message;
+    };
+    for (const refusal& r : std::vector<refusal>{
+             {{"@echo off", "(" + longline + ")", "echo after"}, "make.bat:2: a line longer than 8191 characters"},
+             {{"@echo off", "if 1==1 (", "echo a", longline, "echo b", ")", "echo after"},
+              "make.bat:4: a line longer than 8191 characters"},
+             {{"@echo off", "set v=" + std::string(5000, 'z'), "(", "echo a", "echo %v%%v%", ")", "echo after"},
+              "make.bat:5: a line longer than 8191 characters once expanded"}}) {
+        EXPECT_NE(run(r.lines), 0);
+        EXPECT_NE(errtext.find("The input line is too long."), std::string::npos) << errtext;
+        EXPECT_NE(errtext.find(r.message), std::string::npos) << errtext.substr(0, 300);
+        EXPECT_EQ(outtext, "") << r.message;
+    }
+}
+
+TEST_F(BatchScale, ABlockReadPastItsEndLeavesTheNextLinesToRunOnce)
+{
+    // A ')' in a label inside a block looks like its end to a quick count
+    // of parentheses but is none; the lines read ahead are run once, after
+    // the block, and a long line after a block is refused only after it ran.
+    std::vector<std::string> filler;
+    for (int k = 0; k < 50; ++k)
+        filler.push_back("  echo " + std::to_string(k));
+    std::vector<std::string> lines{"@echo off", "(", "echo a", ":x)"};
+    lines.insert(lines.end(), filler.begin(), filler.end());
+    lines.insert(lines.end(), {")", "echo after", "echo last"});
+    EXPECT_EQ(run(lines), 0) << errtext;
+    EXPECT_EQ(errtext, "");
+    std::string expected = "a\n";
+    for (int k = 0; k < 50; ++k)
+        expected += std::to_string(k) + "\n";
+    EXPECT_EQ(outtext, expected + "after\nlast\n");
+
+    lines = {"@echo off", "(", "echo a", ":x)", "echo b", ")", "echo " + std::string(8200, 'y'), "echo never"};
+    EXPECT_NE(run(lines), 0);
+    EXPECT_EQ(outtext, "a\nb\n");
+    EXPECT_NE(errtext.find("make.bat:7: a line longer than 8191 characters"), std::string::npos) << errtext.substr(0, 300);
+}
+
+TEST_F(BatchScale, ABlockPastAMebibyteEndsTheBatch)
+{
+    std::vector<std::string> lines{"@echo off", "if 1==1 ("};
+    for (int k = 0; k < 12000; ++k)
+        lines.push_back("  echo " + std::string(100, 'w'));
+    lines.push_back(")");
+    lines.push_back("echo after");
+    EXPECT_NE(run(lines), 0);
+    EXPECT_NE(errtext.find("a block longer than 1 MiB"), std::string::npos) << errtext.substr(0, 300);
+    EXPECT_EQ(outtext, "");
 }
 
 TEST_F(BatchScale, ManyVariablesSetAndRemovedInAnyOrderKeepTheRest)
