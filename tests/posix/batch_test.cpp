@@ -8,6 +8,7 @@
 #include <ostream>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -419,6 +420,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchFlow, ::testing::Values(
     flowcase{"%~dp0 is the batch file's folder after a cd; %~nx0 in a call :label is the file's",
              "set here=%~dp0\nmd sub\ncd sub\nif \"%~dp0\"==\"%here%\" echo same\ncall :f\ngoto :eof\n:f\necho %0 %~nx0\n",
              "same\n:f make.bat\n", 0},
+    flowcase{"%~s alone is the full path, as %~f; with another letter it names that part",
+             "for %%i in (\"c:\\foo bar\\x.c\") do echo %%~si [%%~sxi]\nif \"%~s0\"==\"%~f0\" echo same\n",
+             "c:\\foo bar\\x.c [.c]\nsame\n", 0},
     flowcase{"setlocal disableextensions hides cmd's own variables until endlocal",
              "setlocal disableextensions\necho [%errorlevel%]\nendlocal\necho [%errorlevel%]\n", "[]\n[0]\n", 0},
     flowcase{"a block on a pipe's side runs as cmd rebuilds it, a blank before its ')'",
@@ -436,6 +440,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchFlow, ::testing::Values(
              "here\n", 9009},
     flowcase{"a doubling variable ends the batch, never the machine",
              "set x=ab\n:again\nset x=%x%%x%\ngoto again\n", "", 1}));
+
+TEST_F(Batch, ForFileLinesEndAtANul)
+{
+    writefile("nul.txt", std::string("a b c\0d e f\r\nnext line\r\n", 23));
+    ASSERT_EQ(run("@echo off\nfor /f %%A in (nul.txt) do echo [%%A]\n"
+                  "for /f \"tokens=*\" %%A in (nul.txt) do echo [%%A]\n"), 0) << errtext;
+    EXPECT_EQ(outtext, "[a]\n[next]\n[a b c]\n[next line]\n");
+}
 
 TEST_F(Batch, EchoOnShowsEachCommandWithItsFolder)
 {
@@ -484,6 +496,47 @@ TEST_F(Batch, RedirectionsToFiles)
     EXPECT_NE(readfile("err.txt").value_or("").find("'nosuch' is not recognized"), std::string::npos);
     EXPECT_EQ(readfile("both.txt"), "both\nboth\n");
     EXPECT_NE(readfile("none.txt").value_or("").find("'nosuch' is not recognized"), std::string::npos);
+}
+
+TEST_F(Batch, RedirectionAfterAFailedCommandStillWritesItsFile)
+{
+    // The failing side (a missing program, a failing built-in) leaves
+    // nothing of its own behind: the next command's '>' is its own.
+    struct chain {
+        const char* line;
+        const char* out;
+        const char* file;
+    };
+    for (const chain& c : std::vector<chain>{
+             {"nothere & echo b>f.txt", "", "b\n"},
+             {"echo a & nothere & echo b>f.txt & echo c", "a \nc\n", "b \n"},
+             {"nothere || echo b>f.txt", "", "b\n"},
+             {"nothere && echo x || echo b>f.txt", "", "b\n"},
+             {"nothere >nul & echo b>f.txt", "", "b\n"},
+             {"nothere 2>nul & echo b>>f.txt", "", "b\n"},
+             {"cd nothere & echo b>f.txt", "", "b\n"},
+             {"cd nothere || echo b>f.txt", "", "b\n"},
+             {"type nothere.txt || (echo b)>f.txt", "", "b\n"},
+             {"set /a 1/0 || echo b>f.txt", "", "b\n"},
+             {"copy nothere.txt x.txt >nul && echo x || echo b>f.txt", "", "b\n"},
+             {"cd nothere & cd . && echo b>f.txt", "", "b\n"}}) {
+        for (bool inbatch : {false, true}) {
+            std::remove("f.txt");
+            if (inbatch) {
+                run(std::string("@echo off\n") + c.line + "\n");
+            } else {
+                scratch::capture out(1), err(2);
+                posix::runbatchline(c.line);
+                outtext = out.stop();
+                errtext = err.stop();
+            }
+            // The failing side said why, unless told to keep quiet.
+            if (std::string_view(c.line).find("2>") == std::string_view::npos)
+                EXPECT_NE(errtext, "") << c.line;
+            EXPECT_EQ(outtext, c.out) << c.line << (inbatch ? " (in a batch)" : "");
+            EXPECT_EQ(readfile("f.txt").value_or("(none)"), c.file) << c.line << (inbatch ? " (in a batch)" : "");
+        }
+    }
 }
 
 TEST_F(Batch, FoldersAndFiles)
