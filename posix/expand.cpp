@@ -176,7 +176,8 @@ std::string pathmodifiers(std::string_view mods, const std::string& raw, const l
     }
     if (has('z') && exists)
         add(S_ISDIR(info.st_mode) ? "" : std::to_string(info.st_size));
-    bool pathpart = has('f') || has('d') || has('p') || has('n') || has('x');
+    // s alone is the full path in its short form, which here is the long one.
+    bool pathpart = has('f') || has('d') || has('p') || has('n') || has('x') || has('s');
     if (!pathpart)
         return out;
     std::size_t slash = full.find_last_of(windows ? '\\' : '/');
@@ -185,9 +186,7 @@ std::string pathmodifiers(std::string_view mods, const std::string& raw, const l
     std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
     std::string extension = dot == std::string::npos ? "" : name.substr(dot);
     std::string path;
-    if (has('f') && !has('d') && !has('p') && !has('n') && !has('x')) {
-        path = full;
-    } else if (has('f')) {
+    if (has('f') || !(has('d') || has('p') || has('n') || has('x'))) {
         path = full;
     } else {
         if (has('d') && windows)

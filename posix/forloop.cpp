@@ -293,6 +293,10 @@ int shell::forlines(const node& n)
             start = end + 1;
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
+            // cmd reads a line as a C string: a NUL ends it, the rest of that line is lost.
+            std::size_t nul = line.find('\0');
+            if (nul != std::string::npos)
+                line.erase(nul);
             if (skipped < o.skip) {
                 ++skipped;
                 continue;

@@ -240,6 +240,22 @@ def environment(root, interpreter):
     return env
 
 
+# As the suite's own harness lays it out: the batch is test.cmd in the folder
+# it runs in (%~dp0 is that folder, %~n0 "test"), beside a file holding a NUL
+# byte that its for /f lines read.
+BATCH = "test.cmd"
+NUL_FILE = "nul_test_file"
+NUL_TEXT = b"a b c\x00d e f\r\n"
+
+
+def prepare(folder, section):
+    """Writes the section's batch and the file made before the run."""
+    with open(os.path.join(folder, BATCH), "w", encoding="latin-1", newline="") as f:
+        f.write("".join(line + "\r\n" for line in section.batch))
+    with open(os.path.join(folder, NUL_FILE), "wb") as f:
+        f.write(NUL_TEXT)
+
+
 def run(section, interpreter, seconds, keep=None):
     """Runs one section in an empty folder; returns its result as a dict."""
     root = keep or tempfile.mkdtemp(prefix="vornakit-conformance.")
@@ -250,13 +266,11 @@ def run(section, interpreter, seconds, keep=None):
         env = environment(root, interpreter)
         folder = os.path.join(root, "d", "work")
         os.makedirs(folder)
-        batch = os.path.join(root, "section.cmd")
-        with open(batch, "w", encoding="latin-1", newline="") as f:
-            f.write("".join(line + "\r\n" for line in section.batch))
-        start, script = [interpreter], [batch]
-        if os.path.basename(interpreter) == "wine":
-            # Wine's cmd as the reference, a black box: the batch by its Z: path.
-            start, script = [interpreter, "cmd"], ["/c", "Z:" + batch.replace("/", "\\")]
+        prepare(folder, section)
+        start, script = [interpreter], [BATCH]
+        if os.path.basename(interpreter) in ("wine", "wine64"):
+            # Wine's cmd as the reference, a black box.
+            start, script = [interpreter, "cmd"], ["/c", BATCH]
             env["WINEDEBUG"] = "-all"
         try:
             shown = subprocess.run(start + ["/c", "cd"], cwd=folder, env=env,
@@ -268,8 +282,8 @@ def run(section, interpreter, seconds, keep=None):
             shown = hung.stdout or b""
         pwd = shown.decode("latin-1").strip("\r\n").split("\n")[0].rstrip("\r")
         where = places(pwd)
-        # The batch file is given as the path vornakit-cmd reads; it runs in
-        # the scratch folder, which stays empty but for what the section makes.
+        # The batch file is given by its name in the scratch folder, which
+        # holds nothing else but the NUL file and what the section makes.
         out_path, err_path = os.path.join(root, "stdout"), os.path.join(root, "stderr")
         timed_out = False
         with open(out_path, "wb") as out, open(err_path, "wb") as err:

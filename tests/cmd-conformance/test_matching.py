@@ -45,6 +45,26 @@ class Alignment(unittest.TestCase):
         self.assertEqual(conformance.places("/tmp/x")["path"], "/tmp/x/")
 
 
+class Layout(unittest.TestCase):
+    """The folder a section runs in, as the suite's harness lays it out: its
+    parameter-zero and for /f lines expect the batch and the NUL file there."""
+
+    def test_prepare(self):
+        import tempfile
+        section = conformance.Section(1, "Testing x")
+        section.batch = ["@echo off", "echo %~nx0"]
+        with tempfile.TemporaryDirectory() as folder:
+            conformance.prepare(folder, section)
+            self.assertEqual(sorted(os.listdir(folder)), ["nul_test_file", "test.cmd"])
+            with open(os.path.join(folder, "test.cmd"), "rb") as f:
+                self.assertEqual(f.read(), b"@echo off\r\necho %~nx0\r\n")
+            with open(os.path.join(folder, "nul_test_file"), "rb") as f:
+                data = f.read()
+            # Its first line, up to the NUL, is what the .exp's for /f lines show.
+            self.assertIn(b"\0", data)
+            self.assertEqual(data.split(b"\0")[0], b"a b c")
+
+
 SUITE = os.path.join(os.path.dirname(conformance.ROOT), "shared", "cmd-conformance")
 
 

@@ -420,6 +420,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchFlow, ::testing::Values(
     flowcase{"%~dp0 is the batch file's folder after a cd; %~nx0 in a call :label is the file's",
              "set here=%~dp0\nmd sub\ncd sub\nif \"%~dp0\"==\"%here%\" echo same\ncall :f\ngoto :eof\n:f\necho %0 %~nx0\n",
              "same\n:f make.bat\n", 0},
+    flowcase{"%~s alone is the full path, as %~f; with another letter it names that part",
+             "for %%i in (\"c:\\foo bar\\x.c\") do echo %%~si [%%~sxi]\nif \"%~s0\"==\"%~f0\" echo same\n",
+             "c:\\foo bar\\x.c [.c]\nsame\n", 0},
     flowcase{"setlocal disableextensions hides cmd's own variables until endlocal",
              "setlocal disableextensions\necho [%errorlevel%]\nendlocal\necho [%errorlevel%]\n", "[]\n[0]\n", 0},
     flowcase{"a block on a pipe's side runs as cmd rebuilds it, a blank before its ')'",
@@ -437,6 +440,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchFlow, ::testing::Values(
              "here\n", 9009},
     flowcase{"a doubling variable ends the batch, never the machine",
              "set x=ab\n:again\nset x=%x%%x%\ngoto again\n", "", 1}));
+
+TEST_F(Batch, ForFileLinesEndAtANul)
+{
+    writefile("zero.txt", std::string("a b c\0d e f\r\nnext line\r\n", 24));
+    ASSERT_EQ(run("@echo off\nfor /f %%A in (zero.txt) do echo [%%A]\n"
+                  "for /f \"tokens=*\" %%A in (zero.txt) do echo [%%A]\n"), 0) << errtext;
+    EXPECT_EQ(outtext, "[a]\n[next]\n[a b c]\n[next line]\n");
+}
 
 TEST_F(Batch, EchoOnShowsEachCommandWithItsFolder)
 {
