@@ -354,6 +354,22 @@ def test_compiler_parts_that_change():
             twin(*FLAGS, "-Iinc", "game.c") + [compile(*FLAGS, "-Iinc", "game.c")]
     failed += compare("an as put in the kit's -B folder", BASE, steps, kit)
 
+    # A compiler part standing in below the -B folder, where gcc looks
+    # first (lib/TARGET/VERSION/cc1): found by listing, never named.
+    kit, toolchain, tools = kit_copy("parts-cc1")
+    version = pathlib.Path(tools["cc1"])
+    below = kit / "lib" / version.parent.parent.name / version.parent.name / "cc1"
+
+    def cc1_says(extra):
+        def apply(project):
+            below.unlink(missing_ok=True)
+            if extra is not None:
+                write(below, front(str(version), extra), 0o755)
+        return apply
+    steps = [cc1_says(None)] + [compile(*FLAGS, "-Iinc", "game.c")] * 2 + [cc1_says(4), compile(*FLAGS, "-Iinc", "game.c")]
+    defaulted = '#include "level.h"\n#ifndef EXTRA\n#define EXTRA 0\n#endif\nint bonus(void) { return BONUS + EXTRA; }\n'
+    failed += compare("a cc1 put below the kit's -B folder", {**BASE, "game.c": defaulted}, steps, kit)
+
     # ccache keys -fplugin= by its path alone: a plugin that no longer loads
     # must fail the compile, not be answered for.
     kit, toolchain, tools = kit_copy("parts-plugin")
