@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -159,22 +158,31 @@ static char *temporary(const char *kind)
 }
 
 // Runs `args` (stderr into `messages`, emptied first) and waits for it.
+// vfork and exec rather than posix_spawn, which asks and resets every one
+// of the 64 signals in the child first: that is a third of the system
+// calls of a cache hit. exec itself gives our own handlers (remember) back
+// their default and leaves ignored signals ignored, as posix_spawn does;
+// until then a signal only sets `ending`, which the build's end needs too.
 static int run_once(char **args, int messages, int *status)
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
     if (messages >= 0) {
         ftruncate(messages, 0);
         lseek(messages, 0, SEEK_SET);
-        posix_spawn_file_actions_adddup2(&actions, messages, 2);
     }
-    pid_t child;
-    int spawned = posix_spawn(&child, args[0], &actions, NULL, args, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned == 0)
-        while (waitpid(child, status, 0) < 0 && errno == EINTR) {
-        }
-    return spawned;
+    static volatile int failed; // written by the child, which shares our memory
+    failed = 0;
+    pid_t child = vfork();
+    if (child == 0) {
+        if (messages < 0 || dup2(messages, 2) == 2)
+            execve(args[0], args, environ);
+        failed = errno;
+        _exit(127);
+    }
+    if (child < 0)
+        return errno;
+    while (waitpid(child, status, 0) < 0 && errno == EINTR) {
+    }
+    return failed;
 }
 
 // What the last run said, to our stderr.
