@@ -8,10 +8,10 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include "names_env.h"
+#include "text.h"
 
 // What make passes before a recipe line when it runs it through us.
 #define RECIPE "--vornakit-recipe"
@@ -31,7 +31,7 @@ static int cmd_only(const char *word, size_t size)
     static const char *const names[] = {"del", "erase", "copy", "xcopy", "type", "ren", "rename",
                                         "move", "rd", "md", "cls", "attrib", NULL};
     for (const char *const *name = names; *name; ++name)
-        if (strlen(*name) == size && strncasecmp(word, *name, size) == 0)
+        if (strlen(*name) == size && same_ignoring_case_n(word, *name, size))
             return 1;
     return 0;
 }
@@ -62,12 +62,12 @@ static int windows_path(const char *word, size_t size)
 // 1 when a recipe line was written for cmd.exe.
 static int cmd_recipe(const char *line)
 {
-    while (*line == '@' || *line == '-' || *line == '+' || *line == ' ' || *line == '\t')
+    while (*line == '@' || *line == '-' || *line == '+' || is_blank(*line))
         ++line;
     const char *at = line;
     int first = 1;
     while (*at) {
-        while (*at == ' ' || *at == '\t')
+        while (is_blank(*at))
             ++at;
         size_t size = strcspn(at, " \t&|()");
         if (size == 0) {
@@ -79,12 +79,12 @@ static int cmd_recipe(const char *line)
         }
         if (first && cmd_only(at, size))
             return 1;
-        if (first && size == 2 && strncasecmp(at, "if", 2) == 0) {
+        if (first && size == 2 && same_ignoring_case_n(at, "if", 2)) {
             const char *next = at + 2;
             while (*next == ' ')
                 ++next;
-            if (strncasecmp(next, "exist ", 6) == 0 || strncasecmp(next, "not ", 4) == 0 ||
-                strncasecmp(next, "errorlevel ", 11) == 0 || strncasecmp(next, "/i ", 3) == 0 ||
+            if (starts_ignoring_case(next, "exist ") || starts_ignoring_case(next, "not ") ||
+                starts_ignoring_case(next, "errorlevel ") || starts_ignoring_case(next, "/i ") ||
                 *next == '"')
                 return 1;
         }
@@ -104,7 +104,7 @@ static const char *shell_setting(const char *line)
     if (strncmp(line, "SHELL", 5) != 0)
         return NULL;
     line += 5;
-    while (*line == ' ' || *line == '\t')
+    while (is_blank(*line))
         ++line;
     if (line[0] == ':' && line[1] == '=')
         line += 2;
@@ -114,7 +114,7 @@ static const char *shell_setting(const char *line)
         line += 1;
     else
         return NULL;
-    while (*line == ' ' || *line == '\t')
+    while (is_blank(*line))
         ++line;
     return line;
 }
@@ -166,7 +166,7 @@ static int find_blind(const char *folder, const char *name, char *out, size_t si
     struct dirent *entry;
     int found = 0;
     while (!found && (entry = readdir(dir)))
-        if (strcasecmp(entry->d_name, name) == 0)
+        if (same_ignoring_case(entry->d_name, name))
             found = snprintf(out, size, "%s/%s", folder, entry->d_name) < (int)size;
     closedir(dir);
     return found;
