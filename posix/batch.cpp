@@ -596,7 +596,7 @@ void shell::show(const node& n)
         return;
     // In a for, the body is shown at each pass with its variable's value.
     std::string shown = loops.empty() ? render(n) : expandloop(render(n), loops, lookup());
-    std::printf("\n%s>%s\n", currentfolder().c_str(), shown.c_str());
+    std::printf("\r\n%s>%s\r\n", currentfolder().c_str(), shown.c_str());
     std::fflush(stdout);
 }
 

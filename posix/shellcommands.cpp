@@ -47,7 +47,7 @@ int shell::echo(const invocation& c)
     std::string_view rest = c.rest;
     std::string_view content = text::trimmed(rest);
     if (content.empty() && (rest.empty() || text::blank(rest[0]))) {
-        std::fprintf(c.io.out, "ECHO is %s.\n", echoing ? "on" : "off");
+        std::fprintf(c.io.out, "ECHO is %s.\r\n", echoing ? "on" : "off");
         return 0;
     }
     if (text::blank(rest[0]) && (tools::sameignoringcase(content, "on") || tools::sameignoringcase(content, "off"))) {
@@ -56,8 +56,9 @@ int shell::echo(const invocation& c)
     }
     // "echo." "echo:" "echo(" print what follows; a blank after echo is not printed.
     rest.remove_prefix(1);
+    // cmd ends the line in CR LF, into a file and on a terminal alike.
     std::fwrite(rest.data(), 1, rest.size(), c.io.out);
-    std::fputc('\n', c.io.out);
+    std::fputs("\r\n", c.io.out);
     return 0;
 }
 

@@ -44,7 +44,8 @@ echo Done.
 pause
 """, "game/main.c": game()},
         folder="game", rom="main.gba", value=0x111,
-        shows=["Compiling...", "Done.", "Press any key to continue . . . "]),
+        # pause ends its line as the programs' own pause does, in LF.
+        shows=["Compiling...", "Done.", "Press any key to continue . . . \n"]),
     "path=D:, REM, ::, blank lines, %name%, quoted %CD%, if \"%errorlevel%\"": dict(
         files={"My Games/hello/make.bat": f"""@ECHO OFF
 REM Builds helloworld
@@ -158,7 +159,8 @@ class BatchIdioms(unittest.TestCase):
                 run = project.run(case["folder"], "make.bat", *case.get("args", []))
                 out, err = run.stdout.decode(), run.stderr.decode()
                 self.assertEqual(run.returncode, 0, out + err)
-                lines = out.split("\n")
+                # echo ends its lines in CR LF, as cmd does.
+                lines = out.split("\r\n")
                 for line in case.get("shows", []):
                     self.assertIn(line, lines, out)
                 for line in case.get("errors", []):
@@ -190,7 +192,7 @@ exit /b 3
         run = project.run(".", "make.bat")
         out, err = run.stdout.decode(), run.stderr.decode()
         self.assertEqual(run.returncode, 3, out + err)
-        self.assertEqual(out, "Compile failed.\n")
+        self.assertEqual(out, "Compile failed.\r\n")
         self.assertIn("oops", err)  # the compiler's own message reaches the user
         self.assertFalse(os.path.exists(project.path("main.o")))
 
@@ -200,7 +202,7 @@ exit /b 3
         run = project.run(".", "make.bat")
         self.assertEqual(run.stderr, b"'frobnicate' is not recognized as an internal or external command,\n"
                                      b"operable program or batch file.\n")
-        self.assertEqual(run.stdout, b"9009\n")
+        self.assertEqual(run.stdout, b"9009\r\n")
         # errorlevel 9009 leaves vornakit-cmd as a POSIX shell's "not found".
         self.assertEqual(run.returncode, 127)
 
@@ -224,7 +226,7 @@ exit /b 3
         project = Project({"main.c": ""})
         self.addCleanup(shutil.rmtree, project.root, True)
         run = project.run(".", "/c", "if exist MAIN.C (echo yes) else (echo no)")
-        self.assertEqual((run.returncode, run.stdout), (0, b"yes\n"))
+        self.assertEqual((run.returncode, run.stdout), (0, b"yes\r\n"))
 
     def test_cmd_runs_a_second_interpreter_as_cmd_does(self):
         # (the batch's lines, what it must print)
@@ -254,14 +256,14 @@ exit /b 3
         project = Project({"make.bat": "@echo off\necho echo shown>t.bat\ncmd /ct.bat\n"})
         self.addCleanup(shutil.rmtree, project.root, True)
         run = project.run(".", "make.bat")
-        self.assertTrue(run.stdout.endswith(b">echo shown \nshown\n"), run.stdout + run.stderr)
+        self.assertTrue(run.stdout.endswith(b">echo shown \r\nshown\r\n"), run.stdout + run.stderr)
 
     def test_c_keeps_or_drops_the_outer_quotes_by_cmds_rule(self):
         project = Project({})
         self.addCleanup(shutil.rmtree, project.root, True)
-        for line, shown in [('"echo a" & echo b', b"a \nb\n"),
-                            ('"echo x"y', b"xy\n"),
-                            ('echo "x"', b'"x"\n')]:
+        for line, shown in [('"echo a" & echo b', b"a \r\nb\r\n"),
+                            ('"echo x"y', b"xy\r\n"),
+                            ('echo "x"', b'"x"\r\n')]:
             with self.subTest(line):
                 run = project.run(".", "/c", line)
                 self.assertEqual(run.stdout, shown, run.stderr)

@@ -292,7 +292,7 @@ TEST_P(BatchFlow, RunsAsCmdWould)
 {
     EXPECT_EQ(run(std::string("@echo off\n") + GetParam().lines, {"first", "two words"}), GetParam().status)
         << errtext;
-    EXPECT_EQ(outtext, GetParam().out) << errtext;
+    EXPECT_EQ(outtext, scratch::crlf(GetParam().out)) << errtext;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BatchFlow, ::testing::Values(
@@ -415,8 +415,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchFlow, ::testing::Values(
              "one\ntwo\nthree\n", 0},
     flowcase{"a set that succeeds leaves errorlevel 0",
              "set nosuchvariable 2>nul\necho %errorlevel%\nset v=1\necho %errorlevel%\n", "1\n0\n", 0},
-    flowcase{"^ before an empty line keeps a line break; ^ in a block joins its next line",
-             "echo a^\n\nb\n(\necho one ^\ntwo\necho three\n)\n", "a\nb\none two\nthree\n", 0},
     flowcase{"%~dp0 is the batch file's folder after a cd; %~nx0 in a call :label is the file's",
              "set here=%~dp0\nmd sub\ncd sub\nif \"%~dp0\"==\"%here%\" echo same\ncall :f\ngoto :eof\n:f\necho %0 %~nx0\n",
              "same\n:f make.bat\n", 0},
@@ -441,32 +439,40 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchFlow, ::testing::Values(
     flowcase{"a doubling variable ends the batch, never the machine",
              "set x=ab\n:again\nset x=%x%%x%\ngoto again\n", "", 1}));
 
+// The kept line break is the bare LF in echo's text; echo's own line end is CR LF.
+TEST_F(Batch, CaretBeforeAnEmptyLineKeepsALineBreakAndInABlockJoinsTheNext)
+{
+    ASSERT_EQ(run("@echo off\necho a^\n\nb\n(\necho one ^\ntwo\necho three\n)\n"), 0) << errtext;
+    EXPECT_EQ(outtext, "a\nb\r\none two\r\nthree\r\n");
+}
+
 TEST_F(Batch, ForFileLinesEndAtANul)
 {
     writefile("zero.txt", std::string("a b c\0d e f\r\nnext line\r\n", 24));
     ASSERT_EQ(run("@echo off\nfor /f %%A in (zero.txt) do echo [%%A]\n"
                   "for /f \"tokens=*\" %%A in (zero.txt) do echo [%%A]\n"), 0) << errtext;
-    EXPECT_EQ(outtext, "[a]\n[next]\n[a b c]\n[next line]\n");
+    EXPECT_EQ(outtext, scratch::crlf("[a]\n[next]\n[a b c]\n[next line]\n"));
 }
 
 TEST_F(Batch, EchoOnShowsEachCommandWithItsFolder)
 {
     EXPECT_EQ(run("echo hi\n@echo quiet\nrem note\n"), 0);
     // As cmd shows them: a blank after a command with words.
-    EXPECT_EQ(outtext, "\n" + project + ">echo hi \nhi\nquiet\n\n" + project + ">rem note \n");
+    EXPECT_EQ(outtext, scratch::crlf("\n" + project + ">echo hi \nhi\nquiet\n\n" + project + ">rem note \n"));
 }
 
 TEST_F(Batch, EchoOnHidesWhatFollowsAnAtInItsChain)
 {
     EXPECT_EQ(run("if 1==1 @echo bar\necho a&&@echo b||echo c\n(echo d)&&(@echo e)\n"), 0) << errtext;
     std::string at = "\n" + project + ">";
-    EXPECT_EQ(outtext, at + "if 1 == 1 \nbar\n" + at + "echo a  && \na\nb\n" + at + "(echo d )  && () \nd\ne\n");
+    EXPECT_EQ(outtext, scratch::crlf(at + "if 1 == 1 \nbar\n" + at + "echo a  && \na\nb\n" + at +
+                                     "(echo d )  && () \nd\ne\n"));
 }
 
 TEST_F(Batch, DateAndTimeAreAsAnEnglishWindowsShowsThem)
 {
     EXPECT_EQ(run("@echo off\necho [%DATE%] [%time%]\nset date=mine\necho %date%\n"), 0) << errtext;
-    EXPECT_TRUE(std::regex_match(outtext, std::regex(R"(\[[A-Z][a-z]{2} \d\d/\d\d/\d{4}\] \[[ 12]\d:\d\d:\d\d\.\d\d\]\nmine\n)")))
+    EXPECT_TRUE(std::regex_match(outtext, std::regex(R"(\[[A-Z][a-z]{2} \d\d/\d\d/\d{4}\] \[[ 12]\d:\d\d:\d\d\.\d\d\]\r\nmine\r\n)")))
         << outtext;
 }
 
@@ -474,8 +480,8 @@ TEST_F(Batch, EchoOnShowsAForBodyAtEachPass)
 {
     EXPECT_EQ(run("for %%i in (a b) do echo %%i\nfor %%i in (c) do @echo %%i\n"), 0) << errtext;
     std::string at = "\n" + project + ">";
-    EXPECT_EQ(outtext, at + "for %i in (a b) do echo %i \n" + at + "echo a \na\n" + at + "echo b \nb\n" + at +
-                           "for %i in (c) do \nc\n");
+    EXPECT_EQ(outtext, scratch::crlf(at + "for %i in (a b) do echo %i \n" + at + "echo a \na\n" + at +
+                                     "echo b \nb\n" + at + "for %i in (c) do \nc\n"));
 }
 
 TEST_F(Batch, RefusalNamesTheFileAndLine)
@@ -491,8 +497,8 @@ TEST_F(Batch, RedirectionsToFiles)
                   "nosuch > none.txt 2>&1\necho %errorlevel%\n"),
               9009);
     // gcc is the kit's, on the PATH a batch starts with.
-    EXPECT_EQ(outtext, "0\n9009\n");
-    EXPECT_EQ(readfile("out.txt"), "one\ntwo \n");
+    EXPECT_EQ(outtext, "0\r\n9009\r\n");
+    EXPECT_EQ(readfile("out.txt"), "one\r\ntwo \r\n");
     EXPECT_NE(readfile("err.txt").value_or("").find("'nosuch' is not recognized"), std::string::npos);
     EXPECT_EQ(readfile("both.txt"), "both\nboth\n");
     EXPECT_NE(readfile("none.txt").value_or("").find("'nosuch' is not recognized"), std::string::npos);
@@ -533,8 +539,9 @@ TEST_F(Batch, RedirectionAfterAFailedCommandStillWritesItsFile)
             // The failing side said why, unless told to keep quiet.
             if (std::string_view(c.line).find("2>") == std::string_view::npos)
                 EXPECT_NE(errtext, "") << c.line;
-            EXPECT_EQ(outtext, c.out) << c.line << (inbatch ? " (in a batch)" : "");
-            EXPECT_EQ(readfile("f.txt").value_or("(none)"), c.file) << c.line << (inbatch ? " (in a batch)" : "");
+            EXPECT_EQ(outtext, scratch::crlf(c.out)) << c.line << (inbatch ? " (in a batch)" : "");
+            EXPECT_EQ(readfile("f.txt").value_or("(none)"), scratch::crlf(c.file))
+                << c.line << (inbatch ? " (in a batch)" : "");
         }
     }
 }
@@ -545,7 +552,7 @@ TEST_F(Batch, FoldersAndFiles)
                   "echo x> a.txt\nren A.TXT b.txt\nmove b.txt out\nif exist out\\B.TXT echo moved\n"
                   "md out\necho %errorlevel%\n"),
               1);
-    EXPECT_EQ(outtext, project + "/out/deep\n        1 file(s) moved.\nmoved\n1\n");
+    EXPECT_EQ(outtext, project + "/out/deep\r\n        1 file(s) moved.\nmoved\r\n1\r\n");
 }
 
 // Where a command named on a line is found.
@@ -618,7 +625,7 @@ TEST_F(Batch, WindowsProgramIsNamed)
     // Without Wine on the POSIX PATH, a Windows program cannot run.
     env.set("PATH", (root + "/no-wine").c_str());
     EXPECT_EQ(run("@echo off\npath=%CD%\\tools\ngfx2gba -fsrc\necho %errorlevel%\n"), 9009);
-    EXPECT_EQ(outtext, "9009\n");
+    EXPECT_EQ(outtext, "9009\r\n");
     EXPECT_NE(errtext.find("'gfx2gba' is a Windows program"), std::string::npos) << errtext;
     EXPECT_NE(errtext.find("tools/gfx2gba.exe"), std::string::npos) << errtext;
 }
@@ -627,7 +634,7 @@ TEST_F(Batch, CallReturnsAndAPlainBatchNameDoesNot)
 {
     writefile("sub.bat", "@echo sub %1\r\n@exit /b 2\r\n");
     EXPECT_EQ(run("@echo off\ncall sub.bat one\necho back %errorlevel%\nSUB two\necho never\n"), 2);
-    EXPECT_EQ(outtext, "sub one\nback 2\nsub two\n");
+    EXPECT_EQ(outtext, scratch::crlf("sub one\nback 2\nsub two\n"));
 }
 
 TEST_F(Batch, ProgramsKeepThePosixPath)
@@ -648,25 +655,25 @@ TEST_F(Batch, ForRecursiveShowsPathsAsCmdDoesOnADrive)
     ASSERT_EQ(mkdir("sub", 0777), 0);
     writefile("sub/x.c", "");
     EXPECT_EQ(run("@echo off\nfor /r %%i in (. *.c) do echo %%i\nfor /r sub %%i in (.) do echo %%i\n"), 0) << errtext;
-    EXPECT_EQ(outtext, "D:\\.\nD:\\sub\\.\nD:\\sub\\x.c\nD:\\sub\\.\n");
+    EXPECT_EQ(outtext, scratch::crlf("D:\\.\nD:\\sub\\.\nD:\\sub\\x.c\nD:\\sub\\.\n"));
 }
 
 TEST_F(Batch, ForOverACommandTakesItsQuotesAsCmdCDoes)
 {
     EXPECT_EQ(run("@echo off\nfor /f \"usebackq delims=\" %%i in (`\"echo a\" b`) do echo [%%i]\n"), 0) << errtext;
-    EXPECT_EQ(outtext, "[a b]\n");
+    EXPECT_EQ(outtext, "[a b]\r\n");
 }
 
 TEST_F(Batch, CommandLineMode)
 {
     scratch::capture out(1), err(2);
     int status = posix::runbatchline("if exist nothing (echo yes) else (echo no)");
-    EXPECT_EQ(out.stop(), "no\n");
+    EXPECT_EQ(out.stop(), "no\r\n");
     err.stop();
     EXPECT_EQ(status, 0);
     scratch::capture again(1);
     EXPECT_EQ(posix::runbatchline("echo %UNSET_NAME% && exit /b 3"), 3);
-    EXPECT_EQ(again.stop(), "%UNSET_NAME% \n");
+    EXPECT_EQ(again.stop(), "%UNSET_NAME% \r\n");
 }
 
 }  // namespace

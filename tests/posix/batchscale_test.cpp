@@ -101,9 +101,9 @@ protected:
         EXPECT_EQ(run(lines), 0) << errtext;
         EXPECT_EQ(errtext, "");
         // Every block ran, in order, and the end was reached.
-        EXPECT_NE(outtext.find("block " + std::to_string(blocks - 1) + "\n"), std::string::npos) << GetParam();
+        EXPECT_NE(outtext.find("block " + std::to_string(blocks - 1) + "\r\n"), std::string::npos) << GetParam();
         EXPECT_EQ(outtext.find("unreachable"), std::string::npos);
-        EXPECT_TRUE(outtext.size() >= 5 && outtext.substr(outtext.size() - 5) == "done\n") << outtext.substr(0, 200);
+        EXPECT_TRUE(outtext.size() >= 6 && outtext.substr(outtext.size() - 6) == "done\r\n") << outtext.substr(0, 200);
         const posix::tally& after = posix::worktally();
         return {after.linesread - before.linesread, after.variableprobes - before.variableprobes,
                 after.labelprobes - before.labelprobes};
@@ -182,8 +182,8 @@ TEST_F(BatchScale, ALongBlockRunsEveryLine)
     EXPECT_EQ(errtext, "");
     std::string expected;
     for (int k = 0; k < count; ++k)
-        expected += "line " + std::to_string(k) + " of the block " + std::string(12, 'x') + "\n";
-    EXPECT_EQ(outtext, expected + "after\n");
+        expected += "line " + std::to_string(k) + " of the block " + std::string(12, 'x') + "\r\n";
+    EXPECT_EQ(outtext, expected + "after\r\n");
     EXPECT_LE(parsed, 4 * size + 1000);
 }
 
@@ -222,14 +222,14 @@ TEST_F(BatchScale, ABlockReadPastItsEndLeavesTheNextLinesToRunOnce)
     lines.insert(lines.end(), {")", "echo after", "echo last"});
     EXPECT_EQ(run(lines), 0) << errtext;
     EXPECT_EQ(errtext, "");
-    std::string expected = "a\n";
+    std::string expected = "a\r\n";
     for (int k = 0; k < 50; ++k)
-        expected += std::to_string(k) + "\n";
-    EXPECT_EQ(outtext, expected + "after\nlast\n");
+        expected += std::to_string(k) + "\r\n";
+    EXPECT_EQ(outtext, expected + "after\r\nlast\r\n");
 
     lines = {"@echo off", "(", "echo a", ":x)", "echo b", ")", "echo " + std::string(8200, 'y'), "echo never"};
     EXPECT_NE(run(lines), 0);
-    EXPECT_EQ(outtext, "a\nb\n");
+    EXPECT_EQ(outtext, "a\r\nb\r\n");
     EXPECT_NE(errtext.find("make.bat:7: a line longer than 8191 characters"), std::string::npos) << errtext.substr(0, 300);
 }
 
@@ -259,7 +259,7 @@ TEST_F(BatchScale, ManyVariablesSetAndRemovedInAnyOrderKeepTheRest)
     for (int k = 0; k < count; ++k) {
         std::string n = std::to_string(k);
         lines.push_back("if defined SCALEVAR" + n + " (echo " + n + "=%scalevar" + n + "%) else echo " + n + " gone");
-        expected += k % 3 == 0 ? n + " gone\n" : n + "=v" + n + "\n";
+        expected += k % 3 == 0 ? n + " gone\r\n" : n + "=v" + n + "\r\n";
     }
     // A name set again keeps its first spelling; one set anew takes its own.
     lines.push_back("set ScaleSpelling=1");
@@ -287,17 +287,17 @@ TEST_F(BatchScale, ChangesMadeBesideTheBatchAreSeen)
     scratch::environment env;
     env.set("SCALE_OUTSIDE", "one");
     ASSERT_EQ(run({"@echo off", "echo [%scale_outside%]", "set scale_kept=yes", "set scale_gone=soon"}), 0);
-    EXPECT_EQ(outtext, "[one]\n");
+    EXPECT_EQ(outtext, "[one]\r\n");
     unsetenv("SCALE_GONE");  // no such spelling: nothing changes
     unsetenv("scale_gone");
     ASSERT_EQ(run({"@echo off", "echo [%scale_outside%] [%scale_kept%] [%scale_gone%]"}), 0);
-    EXPECT_EQ(outtext, "[one] [yes] []\n");
+    EXPECT_EQ(outtext, "[one] [yes] []\r\n");
     env.set("SCALE_OUTSIDE", "two");
     unsetenv("scale_kept");
     ASSERT_EQ(run({"@echo off", "echo [%scale_outside%]", "if defined scale_kept (echo kept) else echo gone",
                    "set scale_new=1"}),
               0);
-    EXPECT_EQ(outtext, "[two]\ngone\n");
+    EXPECT_EQ(outtext, "[two]\r\ngone\r\n");
     ASSERT_NE(std::getenv("scale_new"), nullptr);
     EXPECT_STREQ(std::getenv("scale_new"), "1");
     unsetenv("scale_new");
@@ -310,7 +310,7 @@ TEST_F(BatchScale, EndlocalBringsBackTheVariablesAsTheyWere)
     ASSERT_EQ(run({"@echo off", "setlocal", "set scale_before=", "set scale_inside=1", "endlocal",
                    "echo [%scale_before%] [%scale_inside%]"}),
               0);
-    EXPECT_EQ(outtext, "[old] []\n");
+    EXPECT_EQ(outtext, "[old] []\r\n");
     EXPECT_STREQ(std::getenv("SCALE_BEFORE"), "old");
     EXPECT_EQ(std::getenv("scale_inside"), nullptr);
 }

@@ -208,7 +208,7 @@ TEST_F(Reach, OnAMappedDriveTheFolderShowsWithItsDrive)
     EXPECT_EQ(posix::shownpath(root + "/d/work/sub/"), "D:\\work\\sub\\");
     EXPECT_EQ(posix::shownpath(root + "/outside"), root + "/outside");
     EXPECT_EQ(run("echo %CD%> cd.txt"), 0);
-    EXPECT_EQ(readfile("cd.txt"), std::optional<std::string>("D:\\work\n"));
+    EXPECT_EQ(readfile("cd.txt"), std::optional<std::string>("D:\\work\r\n"));
     EXPECT_EQ(run("copy main.c \"%CD%\\copy.c\" >nul"), 0);
     EXPECT_EQ(readfile("copy.c"), std::optional<std::string>("bytes"));
     untouched();

@@ -85,6 +85,14 @@ std::vector<std::string> listing(const std::string& dir)
     return names;
 }
 
+std::string crlf(const std::string& lines)
+{
+    std::string out;
+    for (char c : lines)
+        out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+}
+
 std::string shown(const std::string& text)
 {
     std::string out = "\"";

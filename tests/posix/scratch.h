@@ -35,6 +35,9 @@ std::vector<std::string> listing(const std::string& dir = ".");
 // escaped, for naming a case on one line.
 std::string shown(const std::string& text);
 
+// Lines joined by '\n' as cmd writes them, each ended in CR LF.
+std::string crlf(const std::string& lines);
+
 // Everything written to a FILE* opened with memfile(), read back.
 std::FILE* memfile();
 std::string contents(std::FILE* file);
