@@ -42,6 +42,15 @@ bool wildmatch(std::string_view pattern, std::string_view name)
     }
     while (p < pattern.size() && pattern[p] == '*')
         ++p;
+    // As Windows finds files, a final ".*" also matches where the name ends:
+    // "*.*" is every name, "make.*" is make too.
+    if (p < pattern.size() && pattern[p] == '.') {
+        std::size_t rest = p + 1;
+        while (rest < pattern.size() && pattern[rest] == '*')
+            ++rest;
+        if (rest == pattern.size() && rest > p + 1)
+            return true;
+    }
     return p == pattern.size();
 }
 

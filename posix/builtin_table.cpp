@@ -26,6 +26,8 @@ int member(shell* sh, const invocation& c)
 }
 
 int pausecommand(shell*, const invocation& c) { return pause(c.io); }
+// The programs' own lines (no shell) keep the plain binary copy to a file.
+int copycommand(shell* sh, const invocation& c) { return sh ? batchcopy(c.args, c.io) : copy(c.args, c.io); }
 int clscommand(shell*, const invocation& c) { return cls(c.io); }
 
 // start finds a program along the batch's own PATH.
@@ -42,7 +44,7 @@ const builtin table[] = {
     {"cls", false, level::never, clscommand},
     {"cmd", true, level::always, member<&shell::cmd>},
     {"color", true, level::always, words<color>},
-    {"copy", false, level::always, words<copy>},
+    {"copy", false, level::always, copycommand},
     {"del", false, level::onfailure, words<del>},
     {"dir", true, level::always, words<dir>},
     {"echo", true, level::never, member<&shell::echo>},

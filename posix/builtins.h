@@ -24,6 +24,9 @@ inline bool isswitch(const std::string& arg)
 // Each takes the words after the command's name, already path-mapped.
 int del(const std::vector<std::string>& args, streams io);
 int copy(const std::vector<std::string>& args, streams io);
+// copy in a batch file: cmd's /a and /b modes (joining is text, adding an
+// end-of-file byte, unless /b), and a folder or no target copies into it.
+int batchcopy(const std::vector<std::string>& args, streams io);
 int pause(streams io);
 int cls(streams io);
 

@@ -439,6 +439,78 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchFlow, ::testing::Values(
     flowcase{"a doubling variable ends the batch, never the machine",
              "set x=ab\n:again\nset x=%x%%x%\ngoto again\n", "", 1}));
 
+// copy in a batch: cmd's text and binary modes, each size as cmd makes it
+// (echo writes "AAA\r\n", 5 bytes, and "BBBBBB\r\n", 8).
+TEST_F(Batch, CopyJoinsAsTextUnlessBinaryAndEndsATextTargetWithAnEndOfFileByte)
+{
+    struct sized {
+        const char* line;
+        const char* target;
+        std::size_t size;
+    };
+    const sized cases[] = {
+        {"copy f1 t", "t", 5},                          // a plain copy is binary
+        {"copy /a f1 t", "t", 6},                       // a text copy ends in 0x1A
+        {"copy /b f1 t", "t", 5},
+        {"copy f1+f2 t", "t", 14},                      // joining is text: one 0x1A at the end
+        {"copy /b f1+f2 t", "t", 13},
+        {"copy f1 + nul t", "t", 6},
+        {"copy eof /a t /b", "t", 5},                   // a text source ends at its 0x1A
+        {"copy eof /b t /a", "t", 6},                   // a binary source, not joined: as it is
+        {"copy eof+eof t", "t", 11},
+        {"copy /b eof+eof t /a", "t", 13},              // the target's mode is the last switch's
+        {"copy eof /b + f1 /a + eof /b t", "t", 17},
+        {"copy /b f1+f2+eof f2", "f2", 11},             // the target among the sources is passed over
+        {"copy /b f1+f2 f1", "f1", 13},                 // but for the first
+    };
+    for (const sized& c : cases) {
+        ASSERT_EQ(run(std::string("@echo off\necho AAA> f1\necho BBBBBB> f2\ncopy /a f1 eof >nul\ndel t 2>nul\n") +
+                      c.line + " >nul\n"),
+                  0)
+            << c.line << errtext;
+        std::optional<std::string> made = readfile(c.target);
+        ASSERT_TRUE(made) << c.line;
+        EXPECT_EQ(made->size(), c.size) << c.line << " " << scratch::shown(*made);
+    }
+    // The end-of-file byte is 0x1A, after the text.
+    EXPECT_EQ(run("@echo off\necho AAA> f1\ncopy /a f1 t >nul\n"), 0) << errtext;
+    EXPECT_EQ(readfile("t"), std::optional<std::string>("AAA\r\n\x1a"));
+}
+
+TEST_F(Batch, CopyIntoAFolderKeepsTheSourcesNames)
+{
+    writefile("f1", "one");
+    writefile("f2", "two");
+    writefile("other", "x");
+    ASSERT_EQ(mkdir("d", 0777), 0);
+    ASSERT_EQ(mkdir("e", 0777), 0);
+    ASSERT_EQ(run("@echo off\ncopy f1 d\ncopy f? e\\ >nul\ncopy f1+other d\\ >nul\ncd d\ncopy ..\\oth*.* >nul\n"), 0)
+        << errtext;
+    EXPECT_EQ(outtext, "        1 file(s) copied.\n");
+    // The batch's cd stays, as cmd's does.
+    EXPECT_EQ(scratch::listing(project + "/d"), (std::vector<std::string>{"f1", "other"}));
+    EXPECT_EQ(scratch::listing(project + "/e"), (std::vector<std::string>{"f1", "f2"}));
+    EXPECT_EQ(readfile(project + "/e/f2"), std::optional<std::string>("two"));
+    // Joined into the folder under the first source's name.
+    EXPECT_EQ(readfile(project + "/d/f1"), std::optional<std::string>("onex\x1a"));
+    EXPECT_EQ(readfile(project + "/d/other"), std::optional<std::string>("x"));
+}
+
+TEST_F(Batch, CopyFailuresSetErrorlevelAndMakeNothing)
+{
+    writefile("f1", "one");
+    ASSERT_EQ(mkdir("d", 0777), 0);
+    for (const char* line : {"copy f1 nosuch\\", "copy f1 f1", "copy f1\\ d\\", "copy nosuch* d",
+                             "copy nosuch d"}) {
+        EXPECT_EQ(run(std::string("@echo off\n") + line + "\necho %errorlevel%\n"), 1) << line;
+        EXPECT_EQ(outtext, "1\r\n") << line;
+        EXPECT_NE(errtext, "") << line;
+        EXPECT_EQ(scratch::listing("d"), std::vector<std::string>{}) << line;
+        EXPECT_EQ(readfile("f1"), std::optional<std::string>("one")) << line;
+    }
+    EXPECT_FALSE(scratch::exists("nosuch"));
+}
+
 // The kept line break is the bare LF in echo's text; echo's own line end is CR LF.
 TEST_F(Batch, CaretBeforeAnEmptyLineKeepsALineBreakAndInABlockJoinsTheNext)
 {

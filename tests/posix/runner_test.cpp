@@ -406,6 +406,19 @@ TEST_F(Runner, DelTakesAQuotedPattern)
     EXPECT_EQ(listing(), (names{"argdump", "c.c"}));
 }
 
+// The programs' own lines copy binary to a file only, as ever: a folder
+// target is an error there, and joining adds no end-of-file byte.
+TEST_F(Runner, CopyOnTheProgramsOwnLinesKeepsItsOldRules)
+{
+    writefile("a", "A");
+    ASSERT_EQ(mkdir("dir", 0755), 0);
+    EXPECT_NE(run("copy a dir"), 0);
+    EXPECT_NE(run("copy a"), 0);
+    EXPECT_EQ(scratch::listing("dir"), names{});
+    EXPECT_EQ(run("copy a+a c >nul"), 0) << errtext;
+    EXPECT_EQ(scratch::readfile("c"), "AA");
+}
+
 TEST_F(Runner, BuiltInStreamsHonourNul)
 {
     writefile("a", "A");

@@ -19,6 +19,10 @@ TEST(Wildcard, MatchesLikeTheWindowsRuntime)
         {"*a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
         {"exact", "exact", true},       {"exact", "exactly", false},
         {"?", "", false},               {"*", "", true},
+        // A final ".*" may match the name's end, as Windows finds files.
+        {"*.*", "file1", true},         {"file*.*", "file1", true},
+        {"make.*", "make", true},       {"make.*", "maker", false},
+        {"*.*", "a.b", true},           {"*.*", "", true},
     };
     for (const row& item : rows)
         EXPECT_EQ(tools::wildmatch(item.pattern, item.name), item.match)
