@@ -168,6 +168,11 @@ int md(const std::vector<std::string>& args, streams io)
             status = complain(io, error.c_str(), arg);
             continue;
         }
+        // Windows keeps room for an 8.3 name in a folder: 12 fewer than MAX_PATH.
+        if (insession() && fulllength(path) >= maxpath - 12) {
+            status = complain(io, "The filename or extension is too long.", arg);
+            continue;
+        }
         if (tools::existingspelling(path) != path || access(path.c_str(), F_OK) == 0) {
             status = complain(io, "A subdirectory or file already exists", arg);
             continue;

@@ -217,7 +217,9 @@ std::string belowroot(char drive, const std::string& folder, const std::string& 
 
 }  // namespace
 
-bool mappath(std::string_view windows, std::string& mapped, std::string& error)
+namespace {
+
+bool mapanylength(std::string_view windows, std::string& mapped, std::string& error)
 {
     if (windows.empty()) {
         mapped.clear();
@@ -277,6 +279,32 @@ bool mappath(std::string_view windows, std::string& mapped, std::string& error)
     return true;
 }
 
+}  // namespace
+
+std::size_t fulllength(const std::string& mapped)
+{
+    std::string path = mapped;
+    if (path.empty() || path[0] != '/') {
+        char here[PATH_MAX];
+        path = std::string(getcwd(here, sizeof here) ? here : "") + "/" + path;
+    }
+    path = collapsed(path);
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return shownpath(path).size();
+}
+
+bool mappath(std::string_view windows, std::string& mapped, std::string& error)
+{
+    if (!mapanylength(windows, mapped, error))
+        return false;
+    if (insession() && devicename(windows) == device::none && fulllength(mapped) >= maxpath) {
+        error = "The filename or extension is too long.";
+        return false;
+    }
+    return true;
+}
+
 bool mapargument(std::string_view word, std::string& mapped, std::string& error)
 {
     bool oneword = word.size() >= 2 && word[0] == '/' && word.find_first_of("/\\", 1) == std::string_view::npos &&
@@ -295,7 +323,7 @@ bool mapargument(std::string_view word, std::string& mapped, std::string& error)
         mapped = collapsed(path);
         return true;
     }
-    return mappath(word, mapped, error);
+    return mapanylength(word, mapped, error);
 }
 
 bool pathexists(std::string_view windows)

@@ -17,7 +17,14 @@ namespace posix {
 // A path that starts with "/" is a POSIX one (as %CD% gives off the drives)
 // and stays so while it is within a batch session's reach (drives.h); any
 // other is the current drive's, as "\x" is.
+// In a batch session, a path whose full form as cmd shows it ("D:\work\x.c")
+// is MAX_PATH (260) characters or longer is refused, as cmd refuses it.
 bool mappath(std::string_view windows, std::string& mapped, std::string& error);
+
+// cmd's MAX_PATH, its closing NUL counted, and the length of a mapped path's
+// full form as cmd shows it.
+constexpr std::size_t maxpath = 260;
+std::size_t fulllength(const std::string& mapped);
 
 // A program's argument: a switch ("/c", "/O2": a slash and one word that
 // names nothing on this system's root) reaches the program as written;

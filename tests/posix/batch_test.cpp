@@ -511,6 +511,24 @@ TEST_F(Batch, CopyFailuresSetErrorlevelAndMakeNothing)
     EXPECT_FALSE(scratch::exists("nosuch"));
 }
 
+// cmd's MAX_PATH: a full path of 260 characters or more names nothing; a
+// folder needs 12 more to spare.
+TEST_F(Batch, PathsAsLongAsMaxPathNameNothing)
+{
+    ASSERT_LT(project.size() + 2, 247u);
+    auto named = [this](std::size_t full) { return std::string(full - project.size() - 1, 'n'); };
+    std::string fits = named(259), over = named(260), folder = named(247), deep = named(248);
+    ASSERT_NE(run("@echo off\necho x> " + fits + "\nif exist " + fits + " echo fits\necho x> " + over +
+                  "\nif exist " + over + " echo over\nmd " + folder + "\nif exist " + folder + "\\ echo folder\nmd " +
+                  deep + "\n"),
+              0);
+    EXPECT_EQ(outtext, "fits\r\nfolder\r\n");
+    EXPECT_NE(errtext.find("too long"), std::string::npos) << errtext;
+    EXPECT_TRUE(scratch::exists(fits));
+    EXPECT_FALSE(scratch::exists(over));
+    EXPECT_FALSE(scratch::exists(deep));
+}
+
 // The kept line break is the bare LF in echo's text; echo's own line end is CR LF.
 TEST_F(Batch, CaretBeforeAnEmptyLineKeepsALineBreakAndInABlockJoinsTheNext)
 {
