@@ -115,7 +115,17 @@ def unpack(tarball):
     shutil.rmtree(target, ignore_errors=True)
     os.makedirs(target)
     with tarfile.open(os.path.join(CORPUS, tarball)) as archive:
-        archive.extractall(target, filter="data")
+        if hasattr(tarfile, "data_filter"):
+            archive.extractall(target, filter="data")
+        else:
+            # Debian 12's Python predates extraction filters: the same
+            # refusals by hand, so no member lands outside the folder.
+            for member in archive.getmembers():
+                inside = os.path.realpath(os.path.join(target, member.name))
+                if not (member.isfile() or member.isdir()) or \
+                        not inside.startswith(os.path.realpath(target) + os.sep):
+                    raise Failed("%s holds an unsafe member: %s" % (tarball, member.name))
+            archive.extractall(target)
     (top,) = os.listdir(target)
     return os.path.join(target, top)
 
