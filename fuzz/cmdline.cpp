@@ -66,7 +66,7 @@ void parse(std::string_view line)
 
 char folded(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
-bool reference(std::string_view pattern, std::string_view name)
+bool plainreference(std::string_view pattern, std::string_view name)
 {
     // match[i][j]: pattern[i..] matches name[j..]
     std::vector<std::vector<char>> match(pattern.size() + 1,
@@ -80,6 +80,16 @@ bool reference(std::string_view pattern, std::string_view name)
                 match[i][j] = match[i + 1][j + 1];
         }
     return match[0][0];
+}
+
+// A final "." and stars may also match nothing, as Windows finds files.
+bool reference(std::string_view pattern, std::string_view name)
+{
+    std::size_t end = pattern.size();
+    while (end > 0 && pattern[end - 1] == '*')
+        --end;
+    bool dotstar = end < pattern.size() && end > 0 && pattern[end - 1] == '.';
+    return plainreference(pattern, name) || (dotstar && plainreference(pattern.substr(0, end - 1), name));
 }
 
 void wildcard(std::string_view data)

@@ -19,7 +19,9 @@ std::size_t lastseparator(std::string_view path)
 
 }  // namespace
 
-bool wildmatch(std::string_view pattern, std::string_view name)
+namespace {
+
+bool plainmatch(std::string_view pattern, std::string_view name)
 {
     // Iterative match with one backtrack point: linear in practice and
     // never recursive, whatever the pattern. A '*' in the name is matched by
@@ -42,16 +44,20 @@ bool wildmatch(std::string_view pattern, std::string_view name)
     }
     while (p < pattern.size() && pattern[p] == '*')
         ++p;
-    // As Windows finds files, a final ".*" also matches where the name ends:
-    // "*.*" is every name, "make.*" is make too.
-    if (p < pattern.size() && pattern[p] == '.') {
-        std::size_t rest = p + 1;
-        while (rest < pattern.size() && pattern[rest] == '*')
-            ++rest;
-        if (rest == pattern.size() && rest > p + 1)
-            return true;
-    }
     return p == pattern.size();
+}
+
+}  // namespace
+
+bool wildmatch(std::string_view pattern, std::string_view name)
+{
+    if (plainmatch(pattern, name))
+        return true;
+    // As Windows finds files, a final ".*" may also match nothing: "*.*" is
+    // every name, "make.*" is make too.
+    std::size_t stars = pattern.find_last_not_of('*');
+    return stars != std::string_view::npos && stars + 1 < pattern.size() && pattern[stars] == '.' &&
+           plainmatch(pattern.substr(0, stars), name);
 }
 
 std::string_view lastcomponent(std::string_view path)
