@@ -1,5 +1,6 @@
 #define _GNU_SOURCE
 #include "make.h"
+#include "makekit.h"
 
 #include <ctype.h>
 #include <dirent.h>
@@ -258,29 +259,39 @@ int make_run(const char *kit, const char *self, const char *program, char **argv
         return run_recipe(kit, argv[2]);
     }
     char makefile[PATH_MAX];
-    int cmd = which_makefile(argv, makefile, sizeof makefile) && make_style_of(makefile) == MAKE_CMD;
+    int found = which_makefile(argv, makefile, sizeof makefile);
+    int cmd = found && make_style_of(makefile) == MAKE_CMD;
+    static char **kitvariables;
+    kitvariables = found ? kit_variables(makefile, kit, argv) : NULL;
     // A make started by a cmd makefile's $(MAKE) inherits our SHELL through
     // MAKEFLAGS: a POSIX makefile below it gets the shell back.
     const char *flags = getenv("MAKEFLAGS");
     int inherited = flags && strstr(flags, RECIPE);
-    if (!cmd && !inherited)
+    if (!cmd && !inherited && !kitvariables)
         return names_run_make(kit, program, argv);
-    // Our SHELL on make's command line outranks the makefile's own.
-    int count = 0;
+    // Ours on make's command line outrank the makefile's own.
+    int count = 0, extra = 0;
     while (argv[count])
         ++count;
+    while (kitvariables && kitvariables[extra])
+        ++extra;
     static char **args;
     static char *shell;
-    args = calloc((size_t)count + 3, sizeof *args);
+    args = calloc((size_t)count + (size_t)extra + 3, sizeof *args);
     need(args != NULL);
-    if (cmd)
-        need(asprintf(&shell, "SHELL=%s/make", self) >= 0);
-    else
-        need((shell = strdup("SHELL=/bin/sh")) != NULL);
+    int at = 0;
     for (int i = 0; i < count; ++i)
-        args[i] = argv[i];
-    args[count] = shell;
-    args[count + 1] = cmd ? ".SHELLFLAGS=" RECIPE : ".SHELLFLAGS=-c";
-    args[count + 2] = NULL;
+        args[at++] = argv[i];
+    for (int i = 0; i < extra; ++i)
+        args[at++] = kitvariables[i];
+    if (cmd || inherited) {
+        if (cmd)
+            need(asprintf(&shell, "SHELL=%s/make", self) >= 0);
+        else
+            need((shell = strdup("SHELL=/bin/sh")) != NULL);
+        args[at++] = shell;
+        args[at++] = cmd ? ".SHELLFLAGS=" RECIPE : ".SHELLFLAGS=-c";
+    }
+    args[at] = NULL;
     return names_run_make(kit, program, args);
 }

@@ -96,6 +96,30 @@ class OldMake(unittest.TestCase):
                     said = handle.read().strip()
                 self.assertEqual(said != "%CD%", bycmd, result.stdout + result.stderr)
 
+    def test_a_kit_named_by_its_windows_folder_is_drive_cs(self):
+        # (the makefile's lines that name the kit, what make is given)
+        source = "int main(void) { for (;;); }\n"
+        rows = [
+            ("CC = c:/devkitadv/bin/gcc\n", [], True),
+            ("CC = C:\\devkitadv\\bin\\gcc -O2\n", [], True),
+            ("DEVKIT = C:\\Development\\GBA\\DevKitAdv-r5\nCC = $(DEVKIT)/bin/gcc\n", [], True),
+            ("export CMPDIR := d:/gba/devkitadv/bin\nCC = $(CMPDIR)/gcc\n", [], True),
+            # The command line's own wins, as make's does.
+            ("DEVKIT = C:/devkitadv\nCC = $(DEVKIT)/bin/gcc\n", ["DEVKIT=/nowhere"], False),
+            # Another folder on a drive is not the kit.
+            ("CC = c:/gcc/bin/gcc\n", [], False),
+        ]
+        for lines, args, builds in rows:
+            with self.subTest(lines=lines, args=args):
+                folder = tempfile.mkdtemp(dir=self.dir)
+                write(os.path.join(folder, "main.c"), source)
+                write(os.path.join(folder, "Makefile"),
+                      lines + "main.o: main.c\n\t$(CC) -c main.c -o main.o\n")
+                result = make(folder, *args)
+                self.assertEqual(os.path.isfile(os.path.join(folder, "main.o")), builds,
+                                 result.stdout + result.stderr)
+                self.assertEqual(result.returncode == 0, builds, result.stdout + result.stderr)
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
