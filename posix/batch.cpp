@@ -164,30 +164,6 @@ bool continues(std::string_view line)
     return carets % 2 == 1;
 }
 
-// The words of an argument list as cmd gives them to a batch file.
-std::vector<std::string> splitarguments(std::string_view line)
-{
-    std::vector<std::string> words;
-    std::string word;
-    bool quoted = false, inword = false;
-    for (char c : line) {
-        if (c == '"')
-            quoted = !quoted;
-        if (!quoted && text::delimiter(c)) {
-            if (inword)
-                words.push_back(std::move(word));
-            word.clear();
-            inword = false;
-            continue;
-        }
-        word += c;
-        inword = true;
-    }
-    if (inword)
-        words.push_back(std::move(word));
-    return words;
-}
-
 std::string joined(const std::vector<std::string>& words, std::size_t from)
 {
     std::string all;
@@ -504,7 +480,7 @@ int shell::runcommand(const node& n)
     pending = findcommand(first, vars.path());
     if (pending.what == found::kind::batch) {
         // A batch file run without call takes over: this one ends with it.
-        std::vector<std::string> args = splitarguments(body.substr(after));
+        std::vector<std::string> args = text::arguments(body.substr(after));
         if (runscript(pending.path, first, args) && current && state == flow::next)
             state = flow::endbatch;
         return errorlevel;

@@ -25,10 +25,10 @@ int color(const std::vector<std::string>& args, streams io)
     // No argument: the colours the console started with.
     int attribute = 0x07;
     if (!args.empty()) {
-        const std::string& spec = args[0];
-        bool fits = args.size() == 1 && !spec.empty() && spec.size() <= 2;
-        int high = fits && spec.size() == 2 ? hexdigit(spec[0]) : 0;
-        int low = fits ? hexdigit(spec.back()) : -1;
+        const std::string& pair = args[0];
+        bool fits = args.size() == 1 && !pair.empty() && pair.size() <= 2;
+        int high = fits && pair.size() == 2 ? hexdigit(pair[0]) : 0;
+        int low = fits ? hexdigit(pair.back()) : -1;
         if (high < 0 || low < 0) {
             std::fputs("Sets the default console foreground and background colors.\n", io.err);
             return 1;

@@ -76,14 +76,14 @@ std::string windowsfull(const std::string& value)
 std::string modifyvalue(const std::string& value, std::string_view modifier)
 {
     if (!modifier.empty() && modifier[0] == '~') {
-        std::string_view spec = modifier.substr(1);
-        std::size_t comma = spec.find(',');
+        std::string_view window = modifier.substr(1);
+        std::size_t comma = window.find(',');
         bool ok = true, okcount = true;
-        long start = number(text::trimmed(spec.substr(0, comma)), ok);
+        long start = number(text::trimmed(window.substr(0, comma)), ok);
         long size = static_cast<long>(value.size());
-        if (spec.substr(0, comma).empty())
+        if (window.substr(0, comma).empty())
             start = 0, ok = true;
-        long count = comma == std::string_view::npos ? size : number(text::trimmed(spec.substr(comma + 1)), okcount);
+        long count = comma == std::string_view::npos ? size : number(text::trimmed(window.substr(comma + 1)), okcount);
         if (!ok || !okcount)
             return value;
         if (start < 0)

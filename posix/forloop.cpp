@@ -71,14 +71,14 @@ struct fileoptions {
     bool ok = true;
 };
 
-fileoptions readoptions(std::string_view spec)
+fileoptions readoptions(std::string_view written)
 {
     fileoptions o;
     std::size_t i = 0;
-    while (i < spec.size()) {
-        while (i < spec.size() && text::blank(spec[i]))
+    while (i < written.size()) {
+        while (i < written.size() && text::blank(written[i]))
             ++i;
-        std::string_view at = spec.substr(i);
+        std::string_view at = written.substr(i);
         auto starts = [&at](std::string_view word) { return tools::sameignoringcase(at.substr(0, word.size()), word); };
         if (starts("usebackq")) {
             o.usebackq = true;
@@ -87,9 +87,9 @@ fileoptions readoptions(std::string_view spec)
             i += 7;
             std::size_t end = i;
             // delims runs to the end, or to a blank before another option.
-            while (end < spec.size()) {
-                std::string_view tail = spec.substr(end);
-                if (text::blank(spec[end]) && end > i &&
+            while (end < written.size()) {
+                std::string_view tail = written.substr(end);
+                if (text::blank(written[end]) && end > i &&
                     (tools::sameignoringcase(tail.substr(1, 7), "tokens=") ||
                      tools::sameignoringcase(tail.substr(1, 5), "skip=") ||
                      tools::sameignoringcase(tail.substr(1, 4), "eol=") ||
@@ -97,23 +97,23 @@ fileoptions readoptions(std::string_view spec)
                     break;
                 ++end;
             }
-            o.delims = std::string(spec.substr(i, end - i));
+            o.delims = std::string(written.substr(i, end - i));
             i = end;
         } else if (starts("eol=")) {
             i += 4;
-            o.eol = i < spec.size() ? spec[i++] : '\0';
+            o.eol = i < written.size() ? written[i++] : '\0';
         } else if (starts("skip=")) {
             i += 5;
-            o.skip = static_cast<int>(std::strtol(std::string(spec.substr(i)).c_str(), nullptr, 0));
-            while (i < spec.size() && !text::blank(spec[i]))
+            o.skip = static_cast<int>(std::strtol(std::string(written.substr(i)).c_str(), nullptr, 0));
+            while (i < written.size() && !text::blank(written[i]))
                 ++i;
         } else if (starts("tokens=")) {
             i += 7;
             o.tokens.clear();
             std::size_t end = i;
-            while (end < spec.size() && !text::blank(spec[end]))
+            while (end < written.size() && !text::blank(written[end]))
                 ++end;
-            std::string list(spec.substr(i, end - i));
+            std::string list(written.substr(i, end - i));
             i = end;
             std::size_t k = 0;
             while (k < list.size()) {
@@ -146,7 +146,7 @@ fileoptions readoptions(std::string_view spec)
             o.variables = o.tokens.size();
             std::sort(o.tokens.begin(), o.tokens.end());
             o.tokens.erase(std::unique(o.tokens.begin(), o.tokens.end()), o.tokens.end());
-        } else if (i < spec.size()) {
+        } else if (i < written.size()) {
             o.ok = false;
             break;
         }

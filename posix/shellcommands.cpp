@@ -17,29 +17,6 @@ namespace {
 // The largest value a variable may take, as Windows' environment block.
 constexpr std::size_t longestvalue = 32767;
 
-std::vector<std::string> argumentwords(std::string_view line)
-{
-    std::vector<std::string> words;
-    std::string word;
-    bool quoted = false, inword = false;
-    for (char c : line) {
-        if (c == '"')
-            quoted = !quoted;
-        if (!quoted && text::delimiter(c)) {
-            if (inword)
-                words.push_back(std::move(word));
-            word.clear();
-            inword = false;
-            continue;
-        }
-        word += c;
-        inword = true;
-    }
-    if (inword)
-        words.push_back(std::move(word));
-    return words;
-}
-
 }  // namespace
 
 int shell::echo(const invocation& c)
@@ -78,17 +55,17 @@ int shell::set(const invocation& c)
         return 0;
     }
     if (rest.size() >= 2 && rest[0] == '/' && (rest[1] == 'p' || rest[1] == 'P')) {
-        std::string_view spec = text::leftblanks(rest.substr(2));
-        if (!spec.empty() && spec.front() == '"') {
-            std::size_t close = spec.rfind('"');
-            spec = close > 0 ? spec.substr(1, close - 1) : spec.substr(1);
+        std::string_view assignment = text::leftblanks(rest.substr(2));
+        if (!assignment.empty() && assignment.front() == '"') {
+            std::size_t close = assignment.rfind('"');
+            assignment = close > 0 ? assignment.substr(1, close - 1) : assignment.substr(1);
         }
-        std::size_t equals = spec.find('=');
+        std::size_t equals = assignment.find('=');
         if (equals == std::string_view::npos || equals == 0) {
             std::fputs("The syntax of the command is incorrect.\n", c.io.err);
             return 1;
         }
-        std::string_view prompt = spec.substr(equals + 1);
+        std::string_view prompt = assignment.substr(equals + 1);
         std::fwrite(prompt.data(), 1, prompt.size(), c.io.out);
         std::fflush(c.io.out);
         // Byte by byte from fd 0: a redirection may have just put a file there.
@@ -105,7 +82,7 @@ int shell::set(const invocation& c)
             answer.pop_back();
         if (!any || answer.empty())
             return 1;
-        vars.set(spec.substr(0, equals), answer);
+        vars.set(assignment.substr(0, equals), answer);
         return 0;
     }
     if (rest.size() >= 2 && rest[0] == '/' && rest[1] != '"') {
@@ -166,7 +143,7 @@ int shell::path(const invocation& c)
 
 int shell::gotolabel(const invocation& c)
 {
-    std::vector<std::string> words = argumentwords(c.rest);
+    std::vector<std::string> words = text::arguments(c.rest);
     if (words.empty() || !current) {
         std::fputs(current ? "No batch label specified to GOTO command.\n"
                            : "Invalid attempt to call batch label outside of batch script.\n",
@@ -188,7 +165,7 @@ int shell::call(const invocation& c)
         return errorlevel = 0;
     // What call runs is expanded once more, a label's arguments too.
     line = expandread(line);
-    std::vector<std::string> words = argumentwords(line);
+    std::vector<std::string> words = text::arguments(line);
     if (words.empty())
         return errorlevel = 0;
     // call runs a command, never a block, if or for: "call (" does nothing.

@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "wildcard.h"
 
@@ -37,6 +38,31 @@ inline std::string unquoted(std::string_view s)
             s.remove_suffix(1);
     }
     return std::string(s);
+}
+
+// The words of an argument list as cmd gives them to a batch file: split at
+// delimiters outside quotes, the quotes kept.
+inline std::vector<std::string> arguments(std::string_view line)
+{
+    std::vector<std::string> words;
+    std::string word;
+    bool quoted = false, inword = false;
+    for (char c : line) {
+        if (c == '"')
+            quoted = !quoted;
+        if (!quoted && delimiter(c)) {
+            if (inword)
+                words.push_back(std::move(word));
+            word.clear();
+            inword = false;
+            continue;
+        }
+        word += c;
+        inword = true;
+    }
+    if (inword)
+        words.push_back(std::move(word));
+    return words;
 }
 
 inline std::string lowered(std::string_view s)

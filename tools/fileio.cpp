@@ -203,27 +203,24 @@ bool openfile::appendthenwrite(unsigned char byte, std::uint64_t count, std::uin
 {
     std::vector<unsigned char> block(static_cast<std::size_t>(std::min<std::uint64_t>(count, buffersize)),
                                      byte);
-    sys::cutbackonsignal(fd, length);
-    for (std::uint64_t done = 0; done < count;) {
-        std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(count - done, block.size()));
-        if (!sys::writeat(fd, length + done, block.data(), piece)) {
-            int why = errno;
-            sys::setlength(fd, length);
-            sys::forgetlength();
-            errno = why;
-            error = describe("cannot write", path);
-            return false;
-        }
-        done += piece;
-    }
-    if (size > 0 && !sys::writeat(fd, offset, data, size)) {
+    // A failed write cuts the file back to what it was, then says why.
+    auto undo = [&] {
         int why = errno;
         sys::setlength(fd, length);
         sys::forgetlength();
         errno = why;
         error = describe("cannot write", path);
         return false;
+    };
+    sys::cutbackonsignal(fd, length);
+    for (std::uint64_t done = 0; done < count;) {
+        std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(count - done, block.size()));
+        if (!sys::writeat(fd, length + done, block.data(), piece))
+            return undo();
+        done += piece;
     }
+    if (size > 0 && !sys::writeat(fd, offset, data, size))
+        return undo();
     sys::forgetlength();
     length += count;
     return true;

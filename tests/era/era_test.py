@@ -14,6 +14,9 @@ import subprocess
 import sys
 import tarfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
+from vornakit_harness import modbus_crc  # noqa: E402
+
 CORPUS = os.environ.get("ERA_CORPUS", "")
 KIT = os.environ.get("ERA_KIT", "")
 CMD = os.environ.get("ERA_CMD", "")
@@ -46,15 +49,6 @@ def batch(folder, name):
 def read(path):
     with open(path, "rb") as handle:
         return handle.read()
-
-
-def modbus_crc(data):
-    crc = 0xFFFF
-    for byte in data:
-        crc ^= byte
-        for _ in range(8):
-            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
-    return crc
 
 
 def expect_stamped(rom):

@@ -53,6 +53,16 @@ DRIVE_C_TOOLS = ["devkitadv/bin/gcc", "devkitadv/bin/objcopy", "devkitadv/tools/
 PROJECT_TOOLS = ["lz/tools/gbfs", "lz/tools/padbin"]
 
 
+
+def modbus_crc(data):
+    """CRC-16/MODBUS from its definition: the boot logo's is 0xCF56."""
+    crc = 0xFFFF
+    for byte in data:
+        crc ^= byte
+        for _ in range(8):
+            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
+    return crc
+
 def quiet_child():
     """Runs in the child before exec: no core files from a crash."""
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))

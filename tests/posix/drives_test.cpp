@@ -22,54 +22,7 @@ using scratch::exists;
 using scratch::readfile;
 using scratch::writefile;
 
-struct mapcase {
-    const char* windows;
-    const char* mapped;  // "" for an error
-};
-
-std::ostream& operator<<(std::ostream& out, const mapcase& c) { return out << scratch::shown(c.windows); }
-
-// The current folder is under no drive: the current drive is C.
-class RootedPath : public ::testing::TestWithParam<mapcase> {};
-
-TEST_P(RootedPath, IsOnTheCurrentDriveAndCollapsedByText)
-{
-    environment env;
-    env.set("VORNAKIT_DRIVE_C", "/drives/c");
-    env.set("VORNAKIT_DRIVE_D", "/drives/d");
-    posix::resetdrives();
-    std::string mapped, error;
-    bool ok = posix::mappath(GetParam().windows, mapped, error);
-    if (*GetParam().mapped) {
-        EXPECT_TRUE(ok) << error;
-        EXPECT_EQ(mapped, GetParam().mapped);
-    } else {
-        EXPECT_FALSE(ok) << mapped;
-        EXPECT_FALSE(error.empty());
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, RootedPath, ::testing::Values(
-    mapcase{"\\x", "/drives/c/x"},
-    mapcase{"\\", "/drives/c/"},
-    mapcase{"\\a\\b\\*.txt", "/drives/c/a/b/*.txt"},
-    mapcase{"\\bin", "/drives/c/bin"},
-    mapcase{"\\..\\..\\etc\\passwd", "/drives/c/etc/passwd"},
-    mapcase{"\\a\\..\\..\\..", "/drives/c/"},
-    mapcase{"C:\\..\\..\\x", "/drives/c/x"},
-    mapcase{"D:\\x\\..\\..\\..\\y", "/drives/d/y"},
-    // Relative to a drive's own folder: its ".." stops at that drive's root too.
-    mapcase{"C:..\\..\\y", "/drives/c/y"},
-    mapcase{"C:x\\..\\..\\..\\y", "/drives/c/y"},
-    mapcase{"D:..", "/drives/d/"},
-    mapcase{"D:data\\z.bin", "/drives/d/data/z.bin"},
-    mapcase{"sub\\..\\main.c", "main.c"},
-    mapcase{"a\\.\\b\\..\\c.o", "a/c.o"},
-    mapcase{".\\make", "./make"},
-    mapcase{"src\\..", "."},
-    mapcase{"..\\lib\\x.a", "../lib/x.a"},
-    mapcase{"\\\\server\\share\\x", ""},
-    mapcase{"\\\\?\\C:\\x", ""}));
+using scratch::mapcase;
 
 class Device : public ::testing::TestWithParam<mapcase> {};
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +35,14 @@ std::vector<std::string> listing(const std::string& dir = ".");
 // A text in double quotes with control characters and backslashes
 // escaped, for naming a case on one line.
 std::string shown(const std::string& text);
+
+// A Windows path and what it maps to ("" for an error), for tables.
+struct mapcase {
+    const char* windows;
+    const char* mapped;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const mapcase& c) { return out << shown(c.windows); }
 
 // Lines joined by '\n' as cmd writes them, each ended in CR LF.
 std::string crlf(const std::string& lines);

@@ -14,6 +14,9 @@ import tempfile
 import threading
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
+from vornakit_harness import modbus_crc  # noqa: E402
+
 BIN = os.path.abspath(os.environ.get("VORNAKIT_TOOLS_BIN", ""))
 
 
@@ -65,16 +68,6 @@ def sanitized(path):
     """A sanitizer build carries its runtime inside."""
     data = read(path)
     return b"__asan_init" in data or b"__ubsan_handle" in data
-
-
-def modbus_crc(data):
-    """CRC-16/MODBUS from its definition: the boot logo's is 0xCF56."""
-    crc = 0xFFFF
-    for byte in data:
-        crc ^= byte
-        for _ in range(8):
-            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
-    return crc
 
 
 class Usage:
